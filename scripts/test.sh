@@ -2,8 +2,9 @@
 # Installs what the tests need, if missing, then builds and runs the whole
 # suite three times, each in its own directory under build-tests/:
 #
-#   release        g++, optimised
-#   sanitize       clang++ with AddressSanitizer and UndefinedBehaviorSanitizer
+#   release        g++, optimised, with the benchmark built too
+#   sanitize       clang++ with AddressSanitizer and UndefinedBehaviorSanitizer,
+#                  and the fuzzers, each run for a bounded time
 #   unsigned-char  g++ with -funsigned-char
 #
 # Every build runs even when one fails; the script ends with each build's
@@ -14,18 +15,18 @@ source scripts/need.sh
 
 need cmake=cmake g++=g++ make=make clang++=clang pkg-config=pkg-config \
      sbcl=sbcl guile=guile-3.0 valgrind=valgrind \
-     /usr/include/gtest/gtest.h=libgtest-dev
-# The sanitizers' runtimes come apart from clang itself.
-probe='int main() { return 0; }'
-clang_runtime() { clang++ -x c++ -fsanitize=address,undefined -o /dev/null - <<<"$probe" 2>/dev/null; }
+     /usr/include/gtest/gtest.h=libgtest-dev /usr/include/benchmark/benchmark.h=libbenchmark-dev
+# The sanitizers' and libFuzzer's runtimes come apart from clang itself.
+probe='extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }'
+clang_runtime() { clang++ -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - <<<"$probe" 2>/dev/null; }
 clang_runtime || { need /nonexistent=libclang-rt-dev && clang_runtime; }
 
 jobs=$(nproc)
 sanitize_flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 declare -a names=(release sanitize unsigned-char)
 declare -A options=(
-    [release]="-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++"
-    [sanitize]="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++"
+    [release]="-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DANYFORM_BUILD_BENCH=ON"
+    [sanitize]="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DANYFORM_BUILD_FUZZERS=ON"
     [unsigned-char]="-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_CXX_FLAGS=-funsigned-char"
 )
 declare -A summary
