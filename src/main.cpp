@@ -4,12 +4,19 @@
 //
 // its byte count, then every byte as a signed 8-bit number, each number
 // followed by one blank.
+//
+// The line is built in a static block and written to descriptor 1 with
+// write(2), a block at a time. Nothing is allocated and no function keeps
+// more than a few dozen bytes on the stack, so the program runs under the
+// smallest stack the kernel starts a process with.
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -45,7 +52,12 @@ constexpr auto kLength = [] {
     for (int byte = 0; byte < 256; ++byte) table[byte] = text_of(byte).length;
     return table;
 }();
-constexpr std::size_t kWidest = 5;  // "-128 "
+
+// The widest text, "-128 ". The block's room is counted in it, so a byte
+// whose text were wider would write past the block.
+constexpr std::size_t kWidest = 5;
+static_assert(kWidest == *std::max_element(kLength.begin(), kLength.end()));
+static_assert(kWidest <= 8, "one 8-byte move copies a text");
 
 // Appends the text of one byte. The move writes 8 bytes, whatever counts.
 inline char* emit(char* out, unsigned char byte) {
@@ -53,20 +65,70 @@ inline char* emit(char* out, unsigned char byte) {
     return out + kLength[byte];
 }
 
-// The errno of the first write that failed, reported when main ends.
-int write_errno = 0;
+// The line is built here and written a block at a time. Past limit the
+// block keeps room for the last text's 8-byte move and for the closing.
+constexpr std::size_t kBlock = std::size_t{1} << 16;
+constexpr std::size_t kGroup = 32;  // bytes converted by one unrolled pass
+char block[kBlock];
+char* const limit = block + kBlock - 8;
 
-void put(const char* data, std::size_t size) {
-    if (std::fwrite(data, 1, size, stdout) != size && write_errno == 0) write_errno = errno;
+constexpr char kOpening[] = "(:any :size ";
+constexpr char kBytes[] = " :bytes #( ";
+constexpr char kClosing[] = ") )\n";
+
+// Appends n in decimal.
+char* decimal(char* out, std::size_t n) {
+    char digits[20];  // 2^64 - 1 has 20
+    char* first = digits + sizeof digits;
+    do {
+        *--first = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    return std::copy(first, digits + sizeof digits, out);
 }
 
-// Flushes and closes stdout: output that did not arrive is a failure.
-int finish() {
-    if (std::fflush(stdout) != 0 && write_errno == 0) write_errno = errno;
-    if (std::ferror(stdout) && write_errno == 0) write_errno = EIO;
-    if (std::fclose(stdout) != 0 && write_errno == 0) write_errno = errno;
-    if (write_errno == 0) return 0;
-    std::fprintf(stderr, "anyform: write error: %s\n", std::strerror(write_errno));
+template <std::size_t N>
+char* append(char* out, const char (&text)[N]) {
+    return std::copy_n(text, N - 1, out);
+}
+
+// Writes size bytes to fd, going on after a partial write, an interrupted
+// one and, on a non-blocking descriptor, after waiting until it takes
+// more. Returns 0, or the errno of the first other failure, after which
+// nothing more is written: what arrived is a prefix of the data.
+int write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written >= 0) {
+            data += written;
+            size -= static_cast<std::size_t>(written);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            pollfd ready = {fd, POLLOUT, 0};
+            if (poll(&ready, 1, -1) < 0 && errno != EINTR) return errno;
+        } else if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+// Reports on standard error. A report that cannot be written is lost; the
+// exit status still tells.
+void report(const char* text, std::size_t size) {
+    static_cast<void>(write_all(STDERR_FILENO, text, size));
+}
+
+// Reports the write error err and gives the status for it.
+int write_error(int err) {
+    static char message[256];
+    constexpr char kPrefix[] = "anyform: write error: ";
+    char* const last = message + sizeof message - 1;  // room for the newline
+    char* out = append(message, kPrefix);
+    const char* reason = std::strerror(err);
+    out = std::copy_n(reason, std::min(std::strlen(reason), static_cast<std::size_t>(last - out)),
+                      out);
+    *out++ = '\n';
+    report(message, static_cast<std::size_t>(out - message));
     return 1;
 }
 
@@ -74,33 +136,35 @@ int finish() {
 
 int main(int argc, char* argv[]) {
     if (argc < 2) {
-        std::fputs("usage: anyform STRING\n", stderr);
+        constexpr char kUsage[] = "usage: anyform STRING\n";
+        report(kUsage, sizeof kUsage - 1);
         return 2;
     }
     const auto* p = reinterpret_cast<const unsigned char*>(argv[1]);
     const auto* const end = p + std::strlen(argv[1]);
 
-    // The line is built in a block and written a block at a time; the block
-    // keeps room for the last text's 8-byte move and for the closing.
-    char block[1 << 16];
-    char* const limit = block + sizeof block - 8;
-    char* out = block + std::snprintf(block, sizeof block, "(:any :size %zu :bytes #( ",
-                                      static_cast<std::size_t>(end - p));
+    char* out = append(block, kOpening);
+    out = decimal(out, static_cast<std::size_t>(end - p));
+    out = append(out, kBytes);
     for (;;) {
         // As many bytes as surely fit in the rest of the block, the most in
-        // groups of 32 so that the loop costs little beside the moves.
+        // groups so that the loop costs little beside the moves.
         const std::size_t todo = std::min(static_cast<std::size_t>(end - p),
                                           static_cast<std::size_t>(limit - out) / kWidest);
-        for (std::size_t groups = todo / 32; groups > 0; --groups, p += 32) {
+        for (std::size_t groups = todo / kGroup; groups > 0; --groups, p += kGroup) {
 #pragma GCC unroll 32
-            for (int i = 0; i < 32; ++i) out = emit(out, p[i]);
+            for (std::size_t i = 0; i < kGroup; ++i) out = emit(out, p[i]);
         }
-        for (std::size_t rest = todo % 32; rest > 0; --rest) out = emit(out, *p++);
+        for (std::size_t rest = todo % kGroup; rest > 0; --rest) out = emit(out, *p++);
         if (p == end) break;
-        put(block, static_cast<std::size_t>(out - block));
+        if (const int err = write_all(STDOUT_FILENO, block, static_cast<std::size_t>(out - block)))
+            return write_error(err);
         out = block;
     }
-    std::memcpy(out, ") )\n", 4);
-    put(block, static_cast<std::size_t>(out + 4 - block));
-    return finish();
+    out = append(out, kClosing);
+    if (const int err = write_all(STDOUT_FILENO, block, static_cast<std::size_t>(out - block)))
+        return write_error(err);
+    // A descriptor may take the data and fail only when closed.
+    if (close(STDOUT_FILENO) != 0) return write_error(errno);
+    return 0;
 }
