@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Installs what the build needs, if missing, and builds a release of
-# anyform into build/.
+# anyform, into build/ unless another directory is named; options after
+# the directory go to cmake.
+#
+#   scripts/build.sh [DIR [CMAKE-OPTION...]]
+#   scripts/build.sh build-static -DANYFORM_STATIC=ON
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/need.sh
 
+dir=${1:-build}
+shift || true
 need cmake=cmake g++=g++ make=make
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DANYFORM_BUILD_TESTS=OFF
-cmake --build build -j "$(nproc)"
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DANYFORM_BUILD_TESTS=OFF "$@"
+cmake --build "$dir" -j "$(nproc)"

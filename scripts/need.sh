@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by build.sh and test.sh.
 #
 #   need PROBE=PACKAGE ...
