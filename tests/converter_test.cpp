@@ -442,27 +442,31 @@ TEST(Converter, ClosedPipeEndsSilentlyBySigpipe) {
 }
 
 #ifdef ANYFORM_VALGRIND
-// valgrind's summary goes to standard error after the program's own.
+// valgrind's summary goes to standard error after the program's own; a
+// memory error it finds gives status 99 in place of the program's.
 TEST(ConverterUnderValgrind, AllocatesNothing) {
     const struct {
         int line;
         std::string arg;
         Stdout where;
+        int status;
     } cases[] = {
-        {__LINE__, "abc", Stdout::kCaptured},
-        {__LINE__, widest(kLongest), Stdout::kCaptured},
-        {__LINE__, widest(1000), Stdout::kDevFull},  // the report too
+        {__LINE__, "abc", Stdout::kCaptured, 0},
+        {__LINE__, widest(kLongest), Stdout::kCaptured, 0},
+        {__LINE__, widest(1000), Stdout::kDevFull, 1},  // the report too
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case at line " << c.line);
         Result r;
-        ASSERT_NO_FATAL_FAILURE(run({.argv = {"valgrind", ANYFORM_BINARY, c.arg},
-                                     .where = c.where,
-                                     .program = ANYFORM_VALGRIND},
-                                    r));
+        ASSERT_NO_FATAL_FAILURE(
+            run({.argv = {"valgrind", "--error-exitcode=99", ANYFORM_BINARY, c.arg},
+                 .where = c.where,
+                 .program = ANYFORM_VALGRIND},
+                r));
         if (c.where == Stdout::kCaptured) {
             EXPECT_TRUE(matches(r.out, line_for(c.arg)));
         }
+        EXPECT_EQ(r.status, c.status);
         const auto usage = r.err.find("total heap usage:");
         ASSERT_NE(usage, std::string::npos) << r.err;
         EXPECT_EQ(r.err.substr(usage, r.err.find('\n', usage) - usage),
