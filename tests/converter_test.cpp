@@ -172,8 +172,9 @@ void run(const Run& how, Result& r) {
                               : "the child could not start anyform: "s + kStepName[told[0]] + ": " +
                                     std::strerror(told[1]));
 
-    // Read both pipes as they fill, so that neither child write blocks (but
-    // as the slow reader does), until both close or the deadline passes.
+    // Read both pipes as they fill, so that no child write waits on us,
+    // except where the slow reader takes its pauses, until both pipes close
+    // or the deadline passes.
     const auto deadline = Clock::now() + kDeadline;
     while (out_r.open() || err_r.open()) {
         pollfd fds[2];
