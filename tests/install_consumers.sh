@@ -75,6 +75,27 @@ shared)
 *) fail "kind=$kind is neither static nor shared" ;;
 esac
 
+# The library's manual page, and a page for each name in its NAME section
+# that points to it.
+page=$man/man3/anyform-ctype.3
+[[ -f $page ]] || fail "${page#"$prefix"/} was not installed"
+name_section=$(sed -n '/^\.SH NAME$/,/\\-/{/^\.SH/d;p}' "$page" | tr '\n' ' ')
+IFS=', ' read -ra names <<<"${name_section%%\\-*}"
+((${#names[@]} > 1)) || fail "no names in the NAME section of anyform-ctype.3"
+for name in "${names[@]}"; do
+    [[ $name == anyform-ctype ]] && continue
+    link=$man/man3/$name.3
+    [[ -f $link && $(<"$link") == '.so man3/anyform-ctype.3' ]] ||
+        fail "man3/$name.3 does not point to anyform-ctype.3"
+done
+if command -v man >/dev/null; then
+    for name in "${names[@]}"; do
+        [[ $(man -M "$man" -w 3 "$name") == "$page" ]] || fail "man $name does not find $page"
+    done
+else
+    echo "install_consumers: man is not installed; not asking it for the pages"
+fi
+
 line=$("$bin/anyform" abc)
 [[ $line == '(:any :size 3 :bytes #( 97 98 99 ) )' ]] || fail "installed anyform printed: $line"
 
