@@ -1,35 +1,128 @@
 #!/usr/bin/env bash
-# Installs a build into a temporary prefix, checks what landed, then builds
-# and runs one consumer through the CMake package and one through pkg-config.
+# Installs a build into a temporary prefix, checks that the files of its
+# kind of library landed, then builds and runs one consumer through the CMake
+# package and one through pkg-config, and checks that each links that kind.
 #
-#   install_consumers.sh BUILD_DIR CXX "CXXFLAGS"
+#   install_consumers.sh build=DIR cmake=CMAKE kind=static|shared soversion=N
+#       version=X.Y.Z bindir=DIR libdir=DIR includedir=DIR mandir=DIR
+#       cxx=CXX cxxflags=FLAGS
+#
+# The directories are the build's own install directories, relative to the
+# prefix.
 set -euo pipefail
 
-build=${1:?usage: install_consumers.sh BUILD_DIR CXX CXXFLAGS}
-cxx=${2:?} cxxflags=${3-}
+declare -A arg
+for pair in "$@"; do
+    [[ $pair == *=* ]] || { echo "install_consumers: not KEY=VALUE: $pair" >&2; exit 2; }
+    arg[${pair%%=*}]=${pair#*=}
+done
+for key in build cmake kind soversion version bindir libdir includedir mandir cxx; do
+    [[ -n ${arg[$key]-} ]] || { echo "install_consumers: no $key=" >&2; exit 2; }
+done
+build=${arg[build]} cmake=${arg[cmake]} kind=${arg[kind]} cxx=${arg[cxx]} cxxflags=${arg[cxxflags]-}
+
+fail() { echo "install_consumers: $*" >&2; exit 1; }
+
+# An absolute directory would install outside the temporary prefix.
+for key in bindir libdir includedir mandir; do
+    if [[ ${arg[$key]} == /* ]]; then
+        echo "install_consumers: skipped: $key ${arg[$key]} is absolute, so the build cannot be" \
+             "installed under a temporary prefix"
+        exit 77
+    fi
+done
+
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
+bin=$prefix/${arg[bindir]} lib=$prefix/${arg[libdir]}
+include=$prefix/${arg[includedir]} man=$prefix/${arg[mandir]}
 
-cmake --install "$build" --prefix "$prefix"
-for file in bin/anyform share/man/man1/anyform.1 include/anyform/ctype.hpp \
-            lib/libanyform_ctype.a lib/pkgconfig/anyform-ctype.pc \
-            lib/cmake/anyform/anyformConfig.cmake lib/cmake/anyform/anyformConfigVersion.cmake \
-            lib/cmake/anyform/anyformTargets.cmake; do
-    [[ -f $prefix/$file ]] || { echo "install_consumers: $file was not installed" >&2; exit 1; }
+unset DESTDIR
+"$cmake" --install "$build" --prefix "$prefix"
+
+for file in "$bin/anyform" "$man/man1/anyform.1" "$include/anyform/ctype.hpp" \
+            "$lib/pkgconfig/anyform-ctype.pc" "$lib/cmake/anyform/anyformConfig.cmake" \
+            "$lib/cmake/anyform/anyformConfigVersion.cmake" \
+            "$lib/cmake/anyform/anyformTargets.cmake"; do
+    [[ -f $file ]] || fail "${file#"$prefix"/} was not installed"
 done
-line=$("$prefix/bin/anyform" abc)
-[[ $line == '(:any :size 3 :bytes #( 97 98 99 ) )' ]] || { echo "installed anyform printed: $line" >&2; exit 1; }
 
+# One kind of library per prefix: the archive, or the shared object with
+# its SONAME link and its namelink.
+soname=libanyform_ctype.so.${arg[soversion]}
+case $kind in
+static)
+    [[ -f $lib/libanyform_ctype.a && ! -L $lib/libanyform_ctype.a ]] ||
+        fail "libanyform_ctype.a was not installed"
+    if compgen -G "$lib/libanyform_ctype.so*" >/dev/null; then fail "a static build installed a .so"; fi
+    # Position-independent objects, so the archive links into a shared object.
+    "$cxx" -shared -o "$work/whole.so" \
+           -Wl,--whole-archive "$lib/libanyform_ctype.a" -Wl,--no-whole-archive ||
+        fail "libanyform_ctype.a does not link into a shared object"
+    ;;
+shared)
+    real=libanyform_ctype.so.${arg[version]}
+    [[ -f $lib/$real && ! -L $lib/$real ]] || fail "$real was not installed"
+    [[ -L $lib/$soname && $(readlink "$lib/$soname") == "$real" ]] ||
+        fail "$soname is not a link to $real"
+    [[ -L $lib/libanyform_ctype.so && $(readlink "$lib/libanyform_ctype.so") == "$soname" ]] ||
+        fail "the namelink libanyform_ctype.so is not a link to $soname"
+    readelf -d "$lib/$real" | grep -qF "Library soname: [$soname]" || fail "$real has no SONAME $soname"
+    if [[ -e $lib/libanyform_ctype.a ]]; then fail "a shared build installed libanyform_ctype.a"; fi
+    ;;
+*) fail "kind=$kind is neither static nor shared" ;;
+esac
+
+# The library's manual page, and a page for each name in its NAME section
+# that points to it.
+page=$man/man3/anyform-ctype.3
+[[ -f $page ]] || fail "${page#"$prefix"/} was not installed"
+name_section=$(sed -n '/^\.SH NAME$/,/\\-/{/^\.SH/d;p}' "$page" | tr '\n' ' ')
+IFS=', ' read -ra names <<<"${name_section%%\\-*}"
+((${#names[@]} > 1)) || fail "no names in the NAME section of anyform-ctype.3"
+for name in "${names[@]}"; do
+    [[ $name == anyform-ctype ]] && continue
+    link=$man/man3/$name.3
+    [[ -f $link && $(<"$link") == '.so man3/anyform-ctype.3' ]] ||
+        fail "man3/$name.3 does not point to anyform-ctype.3"
+done
+if command -v man >/dev/null; then
+    for name in "${names[@]}"; do
+        [[ $(man -M "$man" -w 3 "$name") == "$page" ]] || fail "man $name does not find $page"
+    done
+else
+    echo "install_consumers: man is not installed; not asking it for the pages"
+fi
+
+line=$("$bin/anyform" abc)
+[[ $line == '(:any :size 3 :bytes #( 97 98 99 ) )' ]] || fail "installed anyform printed: $line"
+
+# A consumer links the installed kind: a shared one needs the SONAME, a
+# static one does not.
+check_links() {
+    local needed
+    needed=$(readelf -d "$1" | grep -cF "Shared library: [$soname]" || true)
+    case $kind in
+    static) ((needed == 0)) || fail "$1 needs $soname, though the install is static" ;;
+    shared) ((needed == 1)) || fail "$1 does not need $soname" ;;
+    esac
+}
+
+# The package is named by its directory: find_package searches a prefix's
+# lib64 only where the platform says so, and Debian's does not.
 echo "== find_package(anyform) consumer"
-cmake -S "$here/consumer" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
-      -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags"
-cmake --build "$work/cmake"
-"$work/cmake/app"
+"$cmake" -S "$here/consumer" -B "$work/cmake" -Danyform_DIR="$lib/cmake/anyform" \
+         -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags"
+"$cmake" --build "$work/cmake"
+check_links "$work/cmake/app"
+"$work/cmake/app"  # finds a shared library through the build's RUNPATH
 
 echo "== pkg-config consumer"
-flags=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs anyform-ctype)
+flags=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config --cflags --libs anyform-ctype)
 # shellcheck disable=SC2086 # the flags are words
-"$cxx" $cxxflags "$here/consumer/app.cpp" $flags -o "$work/app"
-"$work/app"
+"$cxx" -std=c++11 -Wall -Wextra -Wpedantic -Werror $cxxflags "$here/consumer/app.cpp" $flags \
+       -o "$work/app"
+check_links "$work/app"
+LD_LIBRARY_PATH=$lib "$work/app"

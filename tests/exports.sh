@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Checks that the shared library exports its API and nothing else: the five
+# tables as initialised data and the four routines as code. A helper that
+# leaks into the dynamic symbol table shows as an extra line.
+#
+#   exports.sh LIBRARY
+set -euo pipefail
+
+library=${1:?usage: exports.sh LIBRARY}
+expected='D _fw_ctype_
+D _lchars_
+D _uchars_
+D tToLOW
+D tToUP
+T mystrcasecmp(char const*, char const*)
+T mystrcmp(char const*, char const*)
+T mystrncasecmp(char const*, char const*, int)
+T mystrncmp(char const*, char const*, int)'
+# Each line is "ADDRESS TYPE NAME"; the name may hold blanks.
+actual=$(nm -D -C --defined-only "$library" | cut -d' ' -f2- | LC_ALL=C sort)
+if [[ $actual != "$expected" ]]; then
+    echo "exports: $library exports other than its API:" >&2
+    diff <(echo "$expected") <(echo "$actual") >&2 || true
+    exit 1
+fi
