@@ -21,13 +21,7 @@ struct Avx2 {
         return v;
     }
     static Vec zero() { return _mm256_setzero_si256(); }
-    // A constant, loaded from memory where it is used: built from an
-    // immediate instead, it would cost three instructions on every call.
-    static Vec constant(const unsigned char* bytes) {
-        Vec v;
-        asm("vmovdqa %1, %0" : "=x"(v) : "m"(*reinterpret_cast<const Vec*>(bytes)));
-        return v;
-    }
+    static Vec constant(const unsigned char* bytes) { return _mm256_load_si256(reinterpret_cast<const Vec*>(bytes)); }
     static Vec eq(Vec x, Vec y) { return _mm256_cmpeq_epi8(x, y); }
     static Vec min(Vec x, Vec y) { return _mm256_min_epu8(x, y); }
     static Vec add(Vec x, Vec y) { return _mm256_add_epi8(x, y); }
@@ -36,7 +30,14 @@ struct Avx2 {
     static Vec bit_andnot(Vec x, Vec y) { return _mm256_andnot_si256(x, y); }  // ~x & y
     static Vec bit_or(Vec x, Vec y) { return _mm256_or_si256(x, y); }
     static Vec bit_xor(Vec x, Vec y) { return _mm256_xor_si256(x, y); }
-    static Lanes mask(Vec v) { return static_cast<Lanes>(_mm256_movemask_epi8(v)); }
+    // The top bit of every byte. The barrier keeps a compiler from testing
+    // the vector itself where the mask is tested: that would branch on lanes
+    // past the end of the walk as well.
+    static Lanes mask(Vec v) {
+        auto lanes = static_cast<Lanes>(_mm256_movemask_epi8(v));
+        asm("" : "+r"(lanes));
+        return lanes;
+    }
 
     // Bytes s to s + 31 of lo:hi, for a shift s that stays for a whole walk.
     // AVX2 moves bytes by a variable count only within 128-bit halves, so the
@@ -44,21 +45,21 @@ struct Avx2 {
     // the window is then shuffled together from the same half of both.
     struct Shift {
         Vec own, next;  // shuffles taking bytes from the first block and the second
-        bool upper;     // whether the window starts in lo's upper half
     };
+    static bool upper(unsigned s) { return s >= 16; }  // the window starts in lo's upper half
     static Shift shift_by(unsigned s) {
         const Vec lane = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,  //
                                           0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
         const Vec from = _mm256_add_epi8(lane, _mm256_set1_epi8(static_cast<char>(s % 16)));
         // An index with its top bit set takes a zero: past 15 in the first
         // block, below 16 in the second.
-        return {_mm256_adds_epu8(from, _mm256_set1_epi8(0x70)), _mm256_sub_epi8(from, _mm256_set1_epi8(16)),
-                s >= 16};
+        return {_mm256_adds_epu8(from, _mm256_set1_epi8(0x70)), _mm256_sub_epi8(from, _mm256_set1_epi8(16))};
     }
+    template <bool Upper>
     static Vec window(Vec lo, Vec hi, const Shift& by) {
         const Vec across = _mm256_permute2x128_si256(lo, hi, 0x21);  // lo's upper half, hi's lower
-        const Vec first = by.upper ? across : lo;
-        const Vec second = by.upper ? hi : across;
+        const Vec first = Upper ? across : lo;
+        const Vec second = Upper ? hi : across;
         return _mm256_or_si256(_mm256_shuffle_epi8(first, by.own), _mm256_shuffle_epi8(second, by.next));
     }
 };

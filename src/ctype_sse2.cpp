@@ -21,13 +21,7 @@ struct Sse2 {
         return v;
     }
     static Vec zero() { return _mm_setzero_si128(); }
-    // A constant, loaded from memory where it is used: built from an
-    // immediate instead, it would cost three instructions on every call.
-    static Vec constant(const unsigned char* bytes) {
-        Vec v;
-        asm("movdqa %1, %0" : "=x"(v) : "m"(*reinterpret_cast<const Vec*>(bytes)));
-        return v;
-    }
+    static Vec constant(const unsigned char* bytes) { return _mm_load_si128(reinterpret_cast<const Vec*>(bytes)); }
     static Vec eq(Vec x, Vec y) { return _mm_cmpeq_epi8(x, y); }
     static Vec min(Vec x, Vec y) { return _mm_min_epu8(x, y); }
     static Vec add(Vec x, Vec y) { return _mm_add_epi8(x, y); }
@@ -36,23 +30,31 @@ struct Sse2 {
     static Vec bit_andnot(Vec x, Vec y) { return _mm_andnot_si128(x, y); }  // ~x & y
     static Vec bit_or(Vec x, Vec y) { return _mm_or_si128(x, y); }
     static Vec bit_xor(Vec x, Vec y) { return _mm_xor_si128(x, y); }
-    static Lanes mask(Vec v) { return static_cast<Lanes>(_mm_movemask_epi8(v)); }
+    // The top bit of every byte. The barrier keeps a compiler from testing
+    // the vector itself where the mask is tested: that would branch on lanes
+    // past the end of the walk as well.
+    static Lanes mask(Vec v) {
+        auto lanes = static_cast<Lanes>(_mm_movemask_epi8(v));
+        asm("" : "+r"(lanes));
+        return lanes;
+    }
 
     // Bytes s to s + 15 of lo:hi, for a shift s that stays for a whole walk,
     // from 64-bit shifts: SSE2 shifts bytes only by a constant, and 64-bit
     // lanes by a count held in a register.
     struct Shift {
         Vec right, left;  // in bits, within each 64-bit lane
-        bool high;        // whether the window starts in lo's upper half
     };
+    static bool upper(unsigned s) { return s >= 8; }  // the window starts in lo's upper half
     static Shift shift_by(unsigned s) {
         const int bits = static_cast<int>(s % 8 * 8);
-        return {_mm_cvtsi32_si128(bits), _mm_cvtsi32_si128(64 - bits), s >= 8};
+        return {_mm_cvtsi32_si128(bits), _mm_cvtsi32_si128(64 - bits)};
     }
+    template <bool Upper>
     static Vec window(Vec lo, Vec hi, const Shift& by) {
         const Vec middle = _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(lo), _mm_castsi128_pd(hi), 1));
-        const Vec from = by.high ? middle : lo;
-        const Vec then = by.high ? hi : middle;
+        const Vec from = Upper ? middle : lo;
+        const Vec then = Upper ? hi : middle;
         return _mm_or_si128(_mm_srl_epi64(from, by.right), _mm_sll_epi64(then, by.left));
     }
 };

@@ -56,13 +56,16 @@ template <class T, bool StopAtNul>
 }
 
 // The lanes among keep where a case-insensitive walk ends, now that an
-// accented pair may stand first among the stops the ASCII letters left:
-// Ä Ö Ü É È Í Ì Ó Ò Ú Ù are C4 D6 DC C9 C8 CD CC D3 D2 DA D9, and È É, Ì Í
-// and Ò Ó differ only in bit 0.
+// accented pair may stand first among the stops the ASCII letters left.
+// Such a pair is 0x20 apart, and its byte with bit 5 clear is one of the
+// capitals Ä Ö Ü É È Í Ì Ó Ò Ú Ù: C4 D6 DC C9 C8 CD CC D3 D2 DA D9, of which
+// È É, Ì Í and Ò Ó differ only in bit 0.
 template <class T, bool StopAtNul>
-[[gnu::always_inline]] inline Lanes latin1_stops(typename T::Vec x, typename T::Vec same, typename T::Vec partner,
-                                     typename T::Vec capital, Lanes keep) {
+[[gnu::always_inline]] inline Lanes latin1_stops(typename T::Vec x, typename T::Vec y, typename T::Vec same,
+                                                 Lanes keep) {
     using Vec = typename T::Vec;
+    const Vec partner = T::eq(T::bit_xor(x, y), splat<T, 0x20>());
+    const Vec capital = T::bit_andnot(splat<T, 0x20>(), x);
     const Vec pair = T::bit_and(capital, splat<T, 0xFE>());
     Vec accented = T::eq(pair, splat<T, 0xC8>());
     accented = T::bit_or(accented, T::eq(pair, splat<T, 0xCC>()));
@@ -75,29 +78,28 @@ template <class T, bool StopAtNul>
     return ends<T, StopAtNul>(x, T::bit_or(same, T::bit_and(partner, accented))) & keep;
 }
 
-// The lanes among keep where the walk ends. With Fold, a pair of bytes 0x20
-// apart is the same when the one with bit 5 clear is a capital, which is
-// exactly when the fold table maps both to one letter.
+// The lanes among keep where the walk ends. With Fold, where x is an ASCII
+// letter both sides take bit 5, its small form, before they are compared;
+// a pair of accented letters is 0x20 apart, as it is in the fold table.
 template <class T, bool Fold, bool StopAtNul>
 [[gnu::always_inline]] inline Lanes stops(typename T::Vec x, typename T::Vec y, Lanes keep) {
     using Vec = typename T::Vec;
-    const Vec same = T::eq(x, y);
     if constexpr (!Fold) {
-        return ends<T, StopAtNul>(x, same) & keep;
+        return ends<T, StopAtNul>(x, T::eq(x, y)) & keep;
     } else {
-        const Vec partner = T::eq(T::bit_xor(x, y), splat<T, 0x20>());
-        const Vec capital = T::bit_andnot(splat<T, 0x20>(), x);
-        // A to Z, moved to the bottom of the signed range: -128 to -103.
-        const Vec ascii = T::less(T::add(capital, splat<T, 0x80 - 'A'>()), splat<T, 0x80 - 'A' + 'Z' + 1>());
-        const Vec same_ascii = T::bit_or(same, T::bit_and(partner, ascii));
-        const Lanes found = ends<T, StopAtNul>(x, same_ascii) & keep;
+        // a to z, moved to the bottom of the signed range: -128 to -103.
+        const Vec small = T::bit_or(x, splat<T, 0x20>());
+        const Vec letter = T::less(T::add(small, splat<T, 0x80 - 'a'>()), splat<T, 0x80 - 'a' + 'z' + 1>());
+        const Vec bit5 = T::bit_and(letter, splat<T, 0x20>());
+        const Vec same = T::eq(T::bit_or(x, bit5), T::bit_or(y, bit5));
+        const Lanes found = ends<T, StopAtNul>(x, same) & keep;
         // Accented pairs are rare: they are looked for only when the first
-        // stop may be one. The lanes past it may lie past a string's end,
-        // and nothing may depend on them.
-        if (found == 0 || (T::mask(T::bit_and(partner, x)) & (Lanes{1} << lowest(found))) == 0) {
-            return found;
-        }
-        return latin1_stops<T, StopAtNul>(x, same_ascii, partner, capital, keep);
+        // stop may be one, its bytes 0x20 apart and above 0x7F. The lanes
+        // past it may lie past a string's end, and nothing may depend on them.
+        if (found == 0) return 0;
+        const Vec candidate = T::bit_and(T::eq(T::bit_xor(x, y), splat<T, 0x20>()), x);
+        if ((T::mask(candidate) & (Lanes{1} << lowest(found))) == 0) return found;
+        return latin1_stops<T, StopAtNul>(x, y, same, keep);
     }
 }
 
@@ -134,24 +136,23 @@ template <class T, bool Fold, bool StopAtNul, bool Bounded>
     const auto stops_at = [&](Lanes walk) {
         return stops<T, Fold, StopAtNul>(T::load(a_block + step), T::load(b_block + step), walk);
     };
-    // Four steps a turn, so that the loop's own branch and count are taken
-    // a quarter as often.
-    constexpr std::size_t kTurn = 4 * T::kWidth;
-    const auto stops_after = [&] {
+    // Four steps a turn, so that the loop's own branch is taken a quarter as
+    // often; with a bound, each may be the last, so that one branch, taken
+    // once, ends the loop wherever the count does.
+    const auto next_stops = [&] {
+        const Lanes found = stops_at(kAll<T>);
         step += T::kWidth;
-        return stops_at(kAll<T>);
+        return found;
     };
-    if (!Bounded || step != last) {
-        if (const Lanes found = stops_at(kAll<T>)) return step + lowest(found) - lead_in;
-        while (!Bounded || last - step > kTurn) {
-            if (const Lanes found = stops_after()) return step + lowest(found) - lead_in;
-            if (const Lanes found = stops_after()) return step + lowest(found) - lead_in;
-            if (const Lanes found = stops_after()) return step + lowest(found) - lead_in;
-            if (const Lanes found = stops_after()) return step + lowest(found) - lead_in;
-        }
-        while (step += T::kWidth, step != last) {
-            if (const Lanes found = stops_at(kAll<T>)) return step + lowest(found) - lead_in;
-        }
+    for (;;) {
+        if (Bounded && step == last) break;
+        if (const Lanes found = next_stops()) return step - T::kWidth + lowest(found) - lead_in;
+        if (Bounded && step == last) break;
+        if (const Lanes found = next_stops()) return step - T::kWidth + lowest(found) - lead_in;
+        if (Bounded && step == last) break;
+        if (const Lanes found = next_stops()) return step - T::kWidth + lowest(found) - lead_in;
+        if (Bounded && step == last) break;
+        if (const Lanes found = next_stops()) return step - T::kWidth + lowest(found) - lead_in;
     }
     const Lanes found = stops_at(last_lanes<T>(count, lead_in));
     return found != 0 ? step + lowest(found) - lead_in : count;
@@ -162,7 +163,7 @@ template <class T, bool Fold, bool StopAtNul, bool Bounded>
 // fewer bytes into its block; the other string's bytes are shifted into
 // place from its own aligned blocks, the first of which then holds its
 // first byte. Which string leads does not change where the walk ends.
-template <class T, bool Fold, bool StopAtNul, bool Bounded>
+template <class T, bool Fold, bool StopAtNul, bool Bounded, bool Upper>
 [[gnu::always_inline]] inline std::size_t stop_shifted(const unsigned char* a, const unsigned char* b, std::size_t count) {
     using Vec = typename T::Vec;
     constexpr std::size_t kWidth = T::kWidth;
@@ -191,7 +192,7 @@ template <class T, bool Fold, bool StopAtNul, bool Bounded>
         const auto stops_at = [&](Lanes walk) {
             const Vec next = nul != 0 ? T::zero() : T::load(other_block + step + kWidth);
             const Vec x = T::load(lead_block + step);
-            const Lanes found = stops<T, Fold, StopAtNul>(x, T::window(current, next, by), walk);
+            const Lanes found = stops<T, Fold, StopAtNul>(x, T::template window<Upper>(current, next, by), walk);
             current = next;
             nul = T::mask(T::eq(current, T::zero()));
             return found;
@@ -209,24 +210,36 @@ template <class T, bool Fold, bool StopAtNul, bool Bounded>
         // lanes before the ones it fills have matched and the count reaches it.
         const Lanes near = lanes_below(static_cast<unsigned>(kWidth) - (other_in - lead_in));
         const auto near_stops = [&](Vec x, Lanes walk) {
-            return stops<T, Fold, StopAtNul>(x, T::window(current, T::zero(), by), walk & near);
+            return stops<T, Fold, StopAtNul>(x, T::template window<Upper>(current, T::zero(), by), walk & near);
         };
-        const auto far_stops = [&](Vec x, Vec next, Lanes walk) {
-            return stops<T, Fold, StopAtNul>(x, T::window(current, next, by), walk & ~near);
-        };
-        for (const std::size_t last = last_step<T>(count, lead_in); step != last;
-             step += kWidth, walk = kAll<T>) {
+        const auto stops_at = [&](Lanes walk) {
             const Vec x = T::load(lead_block + step);
-            if (const Lanes found = near_stops(x, walk)) return at(step, found);
+            if (const Lanes found = near_stops(x, walk)) return found;
             const Vec next = T::load(other_block + step + kWidth);
-            if (const Lanes found = far_stops(x, next, walk)) return at(step, found);
+            const Lanes found = stops<T, Fold, StopAtNul>(x, T::template window<Upper>(current, next, by), walk & ~near);
             current = next;
+            return found;
+        };
+        const std::size_t last = last_step<T>(count, lead_in);
+        if (last != 0) {
+            if (const Lanes found = stops_at(walk)) return at(step, found);
+            walk = kAll<T>;
+            // Two steps a turn, so that the loop's own branch is taken half as often.
+            for (;;) {
+                step += kWidth;
+                if (step == last) break;
+                if (const Lanes found = stops_at(kAll<T>)) return at(step, found);
+                step += kWidth;
+                if (step == last) break;
+                if (const Lanes found = stops_at(kAll<T>)) return at(step, found);
+            }
         }
         walk &= last_lanes<T>(count, lead_in);
         const Vec x = T::load(lead_block + step);
         if (const Lanes found = near_stops(x, walk)) return at(step, found);
         if ((walk & ~near) == 0) return count;
-        const Lanes found = far_stops(x, T::load(other_block + step + kWidth), walk);
+        const Lanes found = stops<T, Fold, StopAtNul>(x, T::template window<Upper>(current, T::load(other_block + step + kWidth), by),
+                                                      walk & ~near);
         return found != 0 ? at(step, found) : count;
     }
 }
@@ -244,8 +257,14 @@ template <class T, bool Fold, bool StopAtNul, bool Bounded>
 template <class T, bool Fold, bool StopAtNul, bool Bounded>
 [[gnu::noinline]] int walk_shifted(const unsigned char* a, const unsigned char* b, std::size_t count,
                                    const unsigned char* fold) {
-    return difference<T, Fold, StopAtNul, Bounded>(a, b, count, fold,
-                                                   stop_shifted<T, Fold, StopAtNul, Bounded>(a, b, count));
+    // The traits split the shifts in two, each with a loop of its own, so
+    // that the loops make no choice of their own.
+    const auto a_in = reinterpret_cast<std::uintptr_t>(a) % T::kWidth;
+    const auto b_in = reinterpret_cast<std::uintptr_t>(b) % T::kWidth;
+    const std::size_t i = T::upper(static_cast<unsigned>(a_in > b_in ? a_in - b_in : b_in - a_in))
+                              ? stop_shifted<T, Fold, StopAtNul, Bounded, true>(a, b, count)
+                              : stop_shifted<T, Fold, StopAtNul, Bounded, false>(a, b, count);
+    return difference<T, Fold, StopAtNul, Bounded>(a, b, count, fold, i);
 }
 
 template <class T, bool Fold, bool StopAtNul, bool Bounded>
@@ -262,17 +281,22 @@ int walk(const unsigned char* a, const unsigned char* b, std::size_t count, cons
     if ((reinterpret_cast<std::uintptr_t>(a) ^ reinterpret_cast<std::uintptr_t>(b)) % T::kWidth != 0) {
         return walk_shifted<T, Fold, StopAtNul, Bounded>(a, b, count, fold);
     }
-    // The first step of two strings as deep into their blocks, on its own:
-    // most short strings end in it.
-    Lanes walk = lanes_from<T>(lead_in);
-    const bool last = Bounded && count + lead_in <= T::kWidth;
-    if (last) walk &= last_lanes<T>(count, lead_in);
+    // The first step of two strings as deep into their blocks, on its own,
+    // and with a bound that ends in the next, that one too: most short
+    // strings end there.
     const std::uintptr_t a_block = reinterpret_cast<std::uintptr_t>(a) - lead_in;
     const std::uintptr_t b_block = reinterpret_cast<std::uintptr_t>(b) - lead_in;
-    const Lanes found = stops<T, Fold, StopAtNul>(T::load(a_block), T::load(b_block), walk);
+    Lanes walk = lanes_from<T>(lead_in);
+    const std::size_t reach = count + lead_in;  // with a bound, the lanes it reaches from the first
+    if (Bounded && reach <= T::kWidth) walk &= last_lanes<T>(count, lead_in);
+    Lanes found = stops<T, Fold, StopAtNul>(T::load(a_block), T::load(b_block), walk);
     if (found != 0) return difference<T, Fold, StopAtNul, Bounded>(a, b, count, fold, lowest(found) - lead_in);
-    if (last) return 0;
-    return walk_together<T, Fold, StopAtNul, Bounded>(a, b, count, fold);
+    if (Bounded && reach <= T::kWidth) return 0;
+    if (!Bounded || reach > 2 * T::kWidth) return walk_together<T, Fold, StopAtNul, Bounded>(a, b, count, fold);
+    found = stops<T, Fold, StopAtNul>(T::load(a_block + T::kWidth), T::load(b_block + T::kWidth),
+                                      last_lanes<T>(count, lead_in));
+    if (found == 0) return 0;
+    return difference<T, Fold, StopAtNul, Bounded>(a, b, count, fold, T::kWidth + lowest(found) - lead_in);
 }
 
 }  // namespace
