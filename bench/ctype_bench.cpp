@@ -1,6 +1,11 @@
-// Times the module's comparisons beside glibc's on strings of 8, 64 and
-// 4096 bytes that are equal up to their last byte, then prints each
-// routine's time as a ratio to glibc's.
+// Times the module's comparisons beside glibc's on strings that are equal up
+// to their last byte, then prints each routine's time as a ratio to glibc's:
+//
+//   8 to 65536 bytes, both strings aligned to 64 bytes;
+//   4096 bytes, the left string 3 and the right one 10 bytes past 64;
+//   a mix of 512 pairs of random lengths 0 to 32 at random offsets;
+//   4096 bytes of ä against Ä, which glibc does not fold, as a ratio to the
+//   module's own byte loop.
 #include <anyform/ctype.hpp>
 
 #include <benchmark/benchmark.h>
@@ -8,112 +13,215 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ctype_paths.hpp"
+
 namespace {
 
-// The two strings of one size: for the case-insensitive routines the right
-// one is in capitals, so every byte goes through the fold.
-struct Pair {
-    std::string lhs, rhs;
+// The pairs one benchmark compares, in 64-byte aligned memory of their own.
+// For the case-insensitive routines the right side is in capitals, so every
+// byte goes through the fold.
+class Pairs {
+public:
+    struct Pair {
+        const char* lhs;
+        const char* rhs;
+        int count;  // the strings' length, the bounded routines' count
+    };
+
+    // One pair of `size` bytes at the offsets given, or of ä against Ä.
+    Pairs(std::size_t size, std::size_t left_offset, std::size_t right_offset, bool caseless,
+          bool latin1 = false)
+        : memory_(2 * stride(size) + 64) {  // and 64 to align
+        char* lhs = base() + left_offset;
+        char* rhs = base() + stride(size) + right_offset;
+        fill(lhs, rhs, size, caseless, latin1);
+        pairs_.push_back({lhs, rhs, static_cast<int>(size)});
+    }
+
+    // `n` pairs of random lengths from 0 to 32 at random offsets.
+    Pairs(int n, bool caseless) : memory_(static_cast<std::size_t>(n) * 256 + 64) {
+        std::mt19937 random(2026);
+        for (int i = 0; i < n; ++i) {
+            const std::size_t size = random() % 33;
+            char* lhs = base() + static_cast<std::size_t>(i) * 256 + random() % 64;
+            char* rhs = base() + static_cast<std::size_t>(i) * 256 + 128 + random() % 64;
+            fill(lhs, rhs, size, caseless, false);
+            pairs_.push_back({lhs, rhs, static_cast<int>(size)});
+        }
+    }
+
+    const Pair& operator[](std::size_t i) const { return pairs_[i % pairs_.size()]; }
+
+private:
+    // Room for a string of `size` bytes and up to 64 bytes of offset, in
+    // whole 64-byte blocks.
+    static std::size_t stride(std::size_t size) { return (size + 1 + 63) / 64 * 64 + 64; }
+    char* base() {
+        const auto misalignment = reinterpret_cast<std::uintptr_t>(memory_.data()) % 64;
+        return memory_.data() + (64 - misalignment) % 64;
+    }
+
+    static void fill(char* lhs, char* rhs, std::size_t size, bool caseless, bool latin1) {
+        std::memset(lhs, latin1 ? '\xE4' : 'a', size);  // ä
+        std::memset(rhs, latin1 ? '\xC4' : caseless ? 'A' : 'a', size);  // Ä
+        lhs[size] = rhs[size] = '\0';
+        if (size > 0 && !latin1) rhs[size - 1] = caseless ? 'B' : 'b';
+    }
+
+    std::vector<char> memory_;
+    std::vector<Pair> pairs_;
 };
 
-Pair make_pair(std::size_t size, bool caseless) {
-    Pair p{std::string(size, 'a'), std::string(size, caseless ? 'A' : 'a')};
-    p.rhs.back() = caseless ? 'B' : 'b';
-    return p;
-}
-
-// Times Compare on one pair; the bounded routines get the strings' size as
-// their count.
+// Times Compare over a benchmark's pairs, one pair an iteration; the
+// bounded routines get the strings' length as their count.
 template <auto Compare>
-void compare(benchmark::State& state, bool caseless) {
-    const Pair p = make_pair(static_cast<std::size_t>(state.range(0)), caseless);
-    const int count = static_cast<int>(p.lhs.size());
+void compare(benchmark::State& state, const Pairs* pairs) {
+    std::size_t i = 0;
     for (auto _ : state) {
-        const char* lhs = p.lhs.c_str();
-        const char* rhs = p.rhs.c_str();
+        const Pairs::Pair& p = (*pairs)[i++];
+        const char* lhs = p.lhs;
+        const char* rhs = p.rhs;
         benchmark::DoNotOptimize(lhs);
         benchmark::DoNotOptimize(rhs);
         if constexpr (requires { Compare(lhs, rhs); }) {
             benchmark::DoNotOptimize(Compare(lhs, rhs));
         } else {
-            benchmark::DoNotOptimize(Compare(lhs, rhs, count));
+            benchmark::DoNotOptimize(Compare(lhs, rhs, p.count));
         }
     }
 }
 
-// Which glibc routine each of ours is measured against.
-const std::pair<const char*, const char*> kPeers[] = {
-    {"mystrcmp", "strcmp"},
-    {"mystrncmp", "strncmp"},
-    {"mystrcasecmp", "strcasecmp"},
-    {"mystrncasecmp", "strncasecmp"},
+// Each of ours, the peer it is measured against, and whether it folds.
+struct Routine {
+    const char* ours;
+    const char* peer;
+    bool caseless;
 };
+constexpr Routine kRoutines[] = {
+    {"mystrcmp", "strcmp", false},
+    {"mystrncmp", "strncmp", false},
+    {"mystrcasecmp", "strcasecmp", true},
+    {"mystrncasecmp", "strncasecmp", true},
+};
+
+// The cases of the table, by name, with how their pairs are made.
+struct Case {
+    std::string name;
+    std::unique_ptr<Pairs> exact, caseless;
+};
+
+std::vector<Case> cases() {
+    std::vector<Case> all;
+    for (const std::size_t size : {8, 16, 64, 256, 4096, 65536}) {
+        all.push_back({std::to_string(size), std::make_unique<Pairs>(size, 0, 0, false),
+                       std::make_unique<Pairs>(size, 0, 0, true)});
+    }
+    all.push_back({"4096+3+10", std::make_unique<Pairs>(4096, 3, 10, false),
+                   std::make_unique<Pairs>(4096, 3, 10, true)});
+    all.push_back({"mix0-32", std::make_unique<Pairs>(512, false), std::make_unique<Pairs>(512, true)});
+    return all;
+}
 
 // The console report, then a table of ratios of CPU times from the fastest
 // repetition of each benchmark, the one least disturbed by a busy machine.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(std::vector<std::string> columns) : columns_(std::move(columns)) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const bool fastest = run.run_type == Run::RT_Iteration ||
                                  (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min");
             if (!fastest || run.error_occurred) continue;
-            const std::string name = run.run_name.str();
             const double ns = run.GetAdjustedCPUTime();
-            auto [it, fresh] = best_.emplace(name, ns);
+            auto [it, fresh] = best_.emplace(run.run_name.function_name, ns);
             if (!fresh && ns < it->second) it->second = ns;
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-14s %8s %8s %8s   (time / glibc's time)\n", "routine", "8", "64", "4096");
-        for (const auto& [ours, peer] : kPeers) {
-            std::printf("%-14s", ours);
-            for (const char* size : {"8", "64", "4096"}) {
-                const auto a = best_.find(std::string(ours) + "/" + size);
-                const auto b = best_.find(std::string(peer) + "/" + size);
-                if (a == best_.end() || b == best_.end()) {
-                    std::printf(" %8s", "-");
-                } else {
-                    std::printf(" %8.2f", a->second / b->second);
-                }
-            }
+        std::printf("\ntime / glibc's time, fastest repetition of each\n%-14s", "routine");
+        for (const std::string& column : columns_) std::printf(" %9s", column.c_str());
+        std::printf("\n");
+        for (const Routine& r : kRoutines) {
+            std::printf("%-14s", r.ours);
+            for (const std::string& column : columns_) print(std::string(r.ours) + "/" + column,
+                                                             std::string(r.peer) + "/" + column);
+            std::printf("\n");
+        }
+        std::printf("\ntime / the byte loop's time, 4096 bytes of \xC3\xA4 against \xC3\x84\n");
+        for (const char* routine : {"mystrcasecmp", "mystrncasecmp"}) {
+            std::printf("%-14s", routine);
+            print(std::string(routine) + "/latin1", std::string(routine) + "-bytes/latin1");
             std::printf("\n");
         }
     }
 
 private:
+    void print(const std::string& ours, const std::string& peer) const {
+        const auto a = best_.find(ours), b = best_.find(peer);
+        if (a == best_.end() || b == best_.end()) {
+            std::printf(" %9s", "-");
+        } else {
+            std::printf(" %9.2f", a->second / b->second);
+        }
+    }
+
+    std::vector<std::string> columns_;
     std::map<std::string, double> best_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto sizes = [](benchmark::internal::Benchmark* b) {
-        b->Arg(8)->Arg(64)->Arg(4096)->ComputeStatistics("min", [](const std::vector<double>& v) {
+    const auto fastest = [](benchmark::internal::Benchmark* b) {
+        b->ComputeStatistics("min", [](const std::vector<double>& v) {
             return *std::min_element(v.begin(), v.end());
         });
     };
-    benchmark::RegisterBenchmark("mystrcmp", compare<mystrcmp>, false)->Apply(sizes);
-    benchmark::RegisterBenchmark("strcmp", compare<std::strcmp>, false)->Apply(sizes);
-    benchmark::RegisterBenchmark("mystrncmp", compare<mystrncmp>, false)->Apply(sizes);
-    benchmark::RegisterBenchmark("strncmp", compare<std::strncmp>, false)->Apply(sizes);
-    benchmark::RegisterBenchmark("mystrcasecmp", compare<mystrcasecmp>, true)->Apply(sizes);
-    benchmark::RegisterBenchmark("strcasecmp", compare<strcasecmp>, true)->Apply(sizes);
-    benchmark::RegisterBenchmark("mystrncasecmp", compare<mystrncasecmp>, true)->Apply(sizes);
-    benchmark::RegisterBenchmark("strncasecmp", compare<strncasecmp>, true)->Apply(sizes);
+    const std::vector<Case> all = cases();
+    std::vector<std::string> columns;
+    for (const Case& c : all) {
+        columns.push_back(c.name);
+        const auto add = [&](const char* routine, auto function, bool caseless) {
+            benchmark::RegisterBenchmark((std::string(routine) + "/" + c.name).c_str(), function,
+                                         caseless ? c.caseless.get() : c.exact.get())
+                ->Apply(fastest);
+        };
+        add("mystrcmp", compare<mystrcmp>, false);
+        add("strcmp", compare<std::strcmp>, false);
+        add("mystrncmp", compare<mystrncmp>, false);
+        add("strncmp", compare<std::strncmp>, false);
+        add("mystrcasecmp", compare<mystrcasecmp>, true);
+        add("strcasecmp", compare<strcasecmp>, true);
+        add("mystrncasecmp", compare<mystrncasecmp>, true);
+        add("strncasecmp", compare<strncasecmp>, true);
+    }
+    const Pairs latin1(4096, 0, 0, true, true);
+    using anyform::Path;
+    benchmark::RegisterBenchmark("mystrcasecmp/latin1", compare<mystrcasecmp>, &latin1)->Apply(fastest);
+    benchmark::RegisterBenchmark("mystrcasecmp-bytes/latin1",
+                                 compare<anyform::strcasecmp_on<Path::kBytes>>, &latin1)
+        ->Apply(fastest);
+    benchmark::RegisterBenchmark("mystrncasecmp/latin1", compare<mystrncasecmp>, &latin1)->Apply(fastest);
+    benchmark::RegisterBenchmark("mystrncasecmp-bytes/latin1",
+                                 compare<anyform::strncasecmp_on<Path::kBytes>>, &latin1)
+        ->Apply(fastest);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    RatioReporter reporter(columns);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

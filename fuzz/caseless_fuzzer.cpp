@@ -1,19 +1,25 @@
-// mystrcasecmp and mystrncasecmp against the model, on strings that end at
-// guard pages.
-#include <anyform/ctype.hpp>
+// mystrcasecmp and mystrncasecmp on every path against the model, on strings
+// and areas at the edges of guard pages.
+#include <algorithm>
 
 #include "ctype_model.hpp"
-#include "guarded.hpp"
 #include "input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Guarded left, right;
     const Input in = split(data, size);
-
     const std::string_view a = as_string(in.lhs), b = as_string(in.rhs);
-    const char* lhs = left.string(a);
-    const char* rhs = right.string(b);
-    expect("mystrcasecmp", in, mystrcasecmp(lhs, rhs), model::casecmp(a, b));
-    expect("mystrncasecmp", in, mystrncasecmp(lhs, rhs, in.count), model::ncasecmp(a, b, in.count));
+    // An unterminated area is asked only with a count that stays within it.
+    const bool areas = in.count >= 0 &&
+                       static_cast<std::size_t>(in.count) <= std::min(in.lhs.size(), in.rhs.size());
+    on_every_path(in, [&](auto path, const Sides& s) {
+        constexpr anyform::Path P = decltype(path)::value;
+        expect("mystrcasecmp", P, in, anyform::strcasecmp_on<P>(s.lhs, s.rhs), model::casecmp(a, b));
+        expect("mystrncasecmp", P, in, anyform::strncasecmp_on<P>(s.lhs, s.rhs, in.count),
+               model::ncasecmp(a, b, in.count));
+        if (areas) {
+            expect("mystrncasecmp", P, in, anyform::strncasecmp_on<P>(s.left, s.right, in.count),
+                   model::ncasecmp(in.lhs, in.rhs, in.count));
+        }
+    });
     return 0;
 }

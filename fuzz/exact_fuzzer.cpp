@@ -1,21 +1,17 @@
-// mystrcmp and mystrncmp against the model, on strings and areas that end
-// at guard pages.
-#include <anyform/ctype.hpp>
-
+// mystrcmp and mystrncmp on every path against the model, on strings and
+// areas at the edges of guard pages.
 #include "ctype_model.hpp"
-#include "guarded.hpp"
 #include "input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Guarded left, right;
     const Input in = split(data, size);
-
     const std::string_view a = as_string(in.lhs), b = as_string(in.rhs);
-    expect("mystrcmp", in, mystrcmp(left.string(a), right.string(b)), model::cmp(a, b));
-
-    // Areas may hold NULs; a count that reaches past either is not asked.
-    if (const auto want = model::ncmp(in.lhs, in.rhs, in.count)) {
-        expect("mystrncmp", in, mystrncmp(left.area(in.lhs), right.area(in.rhs), in.count), *want);
-    }
+    const auto want = model::ncmp(in.lhs, in.rhs, in.count);
+    on_every_path(in, [&](auto path, const Sides& s) {
+        constexpr anyform::Path P = decltype(path)::value;
+        expect("mystrcmp", P, in, anyform::strcmp_on<P>(s.lhs, s.rhs), model::cmp(a, b));
+        // Areas may hold NULs; a count that reaches past either is not asked.
+        if (want) expect("mystrncmp", P, in, anyform::strncmp_on<P>(s.left, s.right, in.count), *want);
+    });
     return 0;
 }

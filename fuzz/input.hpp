@@ -1,5 +1,6 @@
 // How a fuzzer's input becomes the arguments of one comparison: byte 0 is
-// the count, byte 1 splits the rest into the left and the right bytes.
+// the count, byte 1 splits the rest into the left and the right bytes, and
+// bytes 2 and 3 say where in guarded memory each side goes.
 #ifndef ANYFORM_FUZZ_INPUT_HPP
 #define ANYFORM_FUZZ_INPUT_HPP
 
@@ -9,19 +10,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <type_traits>
+
+#include "ctype_paths.hpp"
+#include "guarded.hpp"
 
 struct Input {
     int count;
+    std::uint8_t left_place, right_place;
     std::string_view lhs, rhs;  // may hold NULs
 };
 
 inline Input split(const std::uint8_t* data, std::size_t size) {
-    Input in{0, {}, {}};
-    if (size < 2) return in;
+    Input in{0, 0, 0, {}, {}};
+    if (size < 4) return in;
     // The count as a signed byte, with its two ends standing for the ends of int.
     const int count = static_cast<std::int8_t>(data[0]);
     in.count = count == 127 ? INT_MAX : count == -128 ? INT_MIN : count;
-    const std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
+    in.left_place = data[2];
+    in.right_place = data[3];
+    const std::string_view rest(reinterpret_cast<const char*>(data + 4), size - 4);
     const std::size_t left = data[1] % (rest.size() + 1);
     in.lhs = rest.substr(0, left);
     in.rhs = rest.substr(left);
@@ -33,10 +41,46 @@ inline std::string_view as_string(std::string_view bytes) {
     return bytes.substr(0, bytes.find('\0'));
 }
 
-inline void expect(const char* routine, const Input& in, int got, int want) {
+// One input's sides in guarded memory, as strings and as areas.
+struct Sides {
+    const char* lhs;  // the strings, each up to the first NUL of its side
+    const char* rhs;
+    const char* left;  // the areas, NULs and all
+    const char* right;
+};
+
+// Where one side goes: with the top bit of `place` clear its last byte (a
+// string's NUL) lies place % 64 bytes before the guard page after it; with
+// the bit set its first byte lies that far past the guard before it.
+inline const char* place_string(Guarded& g, std::string_view s, std::uint8_t place) {
+    return place & 0x80 ? g.string_at(place % 64, s) : g.string(s, place % 64);
+}
+inline const char* place_area(Guarded& g, std::string_view bytes, std::uint8_t place) {
+    return place & 0x80 ? g.area_at(place % 64, bytes) : g.area(bytes, place % 64);
+}
+
+// Places the input's sides and calls check(path, sides) for every path this
+// build and CPU have, the path as a std::integral_constant; the routines' own
+// choice comes last.
+template <class Check>
+void on_every_path(const Input& in, Check check) {
+    static Guarded strings_left(8192), strings_right(8192), areas_left(8192), areas_right(8192);
+    const Sides sides{place_string(strings_left, as_string(in.lhs), in.left_place),
+                      place_string(strings_right, as_string(in.rhs), in.right_place),
+                      place_area(areas_left, in.lhs, in.left_place),
+                      place_area(areas_right, in.rhs, in.right_place)};
+    using anyform::Path;
+    check(std::integral_constant<Path, Path::kBytes>{}, sides);
+    if (anyform::has_path(Path::kSse2)) check(std::integral_constant<Path, Path::kSse2>{}, sides);
+    if (anyform::has_path(Path::kAvx2)) check(std::integral_constant<Path, Path::kAvx2>{}, sides);
+    check(std::integral_constant<Path, Path::kFastest>{}, sides);
+}
+
+inline void expect(const char* routine, anyform::Path path, const Input& in, int got, int want) {
     if (got == want) return;
-    std::fprintf(stderr, "%s gave %d, the model %d (count %d, %zu and %zu bytes)\n", routine, got,
-                 want, in.count, in.lhs.size(), in.rhs.size());
+    std::fprintf(stderr, "%s on path %d gave %d, the model %d (count %d, %zu and %zu bytes)\n",
+                 routine, static_cast<int>(path), got, want, in.count, in.lhs.size(),
+                 in.rhs.size());
     std::abort();
 }
 

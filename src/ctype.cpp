@@ -1,6 +1,8 @@
 // The character module's tables and its four comparisons.
 #include "ctype.hpp"
 
+#include "ctype_paths.hpp"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -93,55 +95,134 @@ const unsigned char charmap[256] = { LOWER_CASE_MAP };
 
 // clang-format on
 
+namespace anyform {
 namespace {
 
-// The walk the four comparisons share: compares the bytes at lhs and rhs as
-// unsigned values, folded through charmap when Fold, until the first
-// difference, until a NUL when StopAtNul, or until count bytes have matched.
-template <bool Fold, bool StopAtNul>
-int walk(const char* lhs, const char* rhs, std::size_t count) {
-    const auto* a = reinterpret_cast<const unsigned char*>(lhs);
-    const auto* b = reinterpret_cast<const unsigned char*>(rhs);
+// The byte loop: the walk of ctype_paths.hpp one pair at a time, on any
+// target. It reads no byte past the pair that ends the walk.
+template <bool Fold, bool StopAtNul, bool Bounded>
+int walk_bytes(const unsigned char* a, const unsigned char* b, std::size_t count) {
+    const std::size_t end = Bounded ? count : SIZE_MAX;
 #pragma GCC unroll 4
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < end; ++i) {
         const int x = Fold ? charmap[a[i]] : a[i];
         const int y = Fold ? charmap[b[i]] : b[i];
-        if (x != y) return x - y;
-        if (StopAtNul && x == 0) return 0;
+        if (x != y || (StopAtNul && x == 0)) return x - y;
     }
     return 0;
 }
 
-// A string's walk ends at its NUL before any count could.
-constexpr std::size_t kNoBound = SIZE_MAX;
+// AddressSanitizer checks each byte the byte loop reads, and so reports a
+// caller's string that has no NUL where it should; the vector paths read
+// whole blocks, which it cannot tell from such a fault.
+#if defined(__SANITIZE_ADDRESS__)
+#define ANYFORM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ANYFORM_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// The walk the four comparisons share, on path P: compares the bytes at lhs
+// and rhs as unsigned values, folded through charmap when Fold, until the
+// first difference, until a NUL when StopAtNul, or until count bytes have
+// matched when Bounded, and returns the difference of the pair that ends it.
+template <Path P, bool Fold, bool StopAtNul, bool Bounded>
+int walk(const char* lhs, const char* rhs, std::size_t count) {
+    const auto* a = reinterpret_cast<const unsigned char*>(lhs);
+    const auto* b = reinterpret_cast<const unsigned char*>(rhs);
+#ifdef ANYFORM_VECTOR_PATHS
+    if (P == Path::kSse2) return walk_sse2<Fold, StopAtNul, Bounded>(a, b, count, charmap);
+    if (P == Path::kAvx2) return walk_avx2<Fold, StopAtNul, Bounded>(a, b, count, charmap);
+#ifndef ANYFORM_ADDRESS_SANITIZER
+    // The compiler's runtime finds the CPU's features before main; before
+    // that the check fails, and the SSE2 path gives the same results.
+    if (P == Path::kFastest) {
+        if (__builtin_cpu_supports("avx2")) return walk_avx2<Fold, StopAtNul, Bounded>(a, b, count, charmap);
+        return walk_sse2<Fold, StopAtNul, Bounded>(a, b, count, charmap);
+    }
+#endif
+#endif
+    return walk_bytes<Fold, StopAtNul, Bounded>(a, b, count);
+}
 
 }  // namespace
 
-int mystrcmp(const char* lhs, const char* rhs) {
-    if (lhs == nullptr) return -1;
-    if (rhs == nullptr) return 1;
-    return walk<false, true>(lhs, rhs, kNoBound);
+bool has_path(Path path) {
+    switch (path) {
+        case Path::kBytes: return true;
+#ifdef ANYFORM_VECTOR_PATHS
+        case Path::kSse2: return true;
+        case Path::kAvx2: return __builtin_cpu_supports("avx2");
+#else
+        case Path::kSse2:
+        case Path::kAvx2: return false;
+#endif
+        case Path::kFastest: return true;
+    }
+    return false;
 }
 
-int mystrncmp(const char* lhs, const char* rhs, int count) {
+template <Path P>
+int strcmp_on(const char* lhs, const char* rhs) {
+    if (lhs == nullptr) return -1;
+    if (rhs == nullptr) return 1;
+    return walk<P, false, true, false>(lhs, rhs, 0);
+}
+
+template <Path P>
+int strncmp_on(const char* lhs, const char* rhs, int count) {
     if (lhs == nullptr) return -1;
     if (rhs == nullptr) return 1;
     // A count of 0 compares nothing, and neither does a negative one. NULs
     // are compared like any other byte.
-    return count > 0 ? walk<false, false>(lhs, rhs, static_cast<std::size_t>(count)) : 0;
+    if (count <= 0) return 0;
+    return walk<P, false, false, true>(lhs, rhs, static_cast<std::size_t>(count));
 }
 
-int mystrcasecmp(const char* lhs, const char* rhs) {
+template <Path P>
+int strcasecmp_on(const char* lhs, const char* rhs) {
     if (lhs == nullptr) return -1;
     if (rhs == nullptr) return 1;
-    return walk<true, true>(lhs, rhs, kNoBound);
+    return walk<P, true, true, false>(lhs, rhs, 0);
 }
 
-int mystrncasecmp(const char* lhs, const char* rhs, int count) {
+template <Path P>
+int strncasecmp_on(const char* lhs, const char* rhs, int count) {
     if (count == 0) return 0;
     if (lhs == nullptr) return -1;
     if (rhs == nullptr) return 1;
     // A negative count sets no bound: the walk ends at the first difference
     // or at the NUL.
-    return walk<true, true>(lhs, rhs, count > 0 ? static_cast<std::size_t>(count) : kNoBound);
+    if (count < 0) return walk<P, true, true, false>(lhs, rhs, 0);
+    return walk<P, true, true, true>(lhs, rhs, static_cast<std::size_t>(count));
+}
+
+#define ANYFORM_PATH(P)                                             \
+    template int strcmp_on<P>(const char*, const char*);            \
+    template int strncmp_on<P>(const char*, const char*, int);      \
+    template int strcasecmp_on<P>(const char*, const char*);        \
+    template int strncasecmp_on<P>(const char*, const char*, int);
+ANYFORM_PATH(Path::kBytes)
+ANYFORM_PATH(Path::kSse2)
+ANYFORM_PATH(Path::kAvx2)
+ANYFORM_PATH(Path::kFastest)
+#undef ANYFORM_PATH
+
+}  // namespace anyform
+
+int mystrcmp(const char* lhs, const char* rhs) {
+    return anyform::strcmp_on<anyform::Path::kFastest>(lhs, rhs);
+}
+
+int mystrncmp(const char* lhs, const char* rhs, int count) {
+    return anyform::strncmp_on<anyform::Path::kFastest>(lhs, rhs, count);
+}
+
+int mystrcasecmp(const char* lhs, const char* rhs) {
+    return anyform::strcasecmp_on<anyform::Path::kFastest>(lhs, rhs);
+}
+
+int mystrncasecmp(const char* lhs, const char* rhs, int count) {
+    return anyform::strncasecmp_on<anyform::Path::kFastest>(lhs, rhs, count);
 }

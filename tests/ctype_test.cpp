@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -124,6 +126,21 @@ TEST(Tables, FoldIgnoresWritesToTheGlobalMaps) {
     tToLOW[kA] = saved;
 }
 
+// Strings that agree over many bytes.
+constexpr std::string_view kPangram = "the quick brown fox jumps over the lazy dog, again!";
+constexpr std::string_view kLong =
+    "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::string_view kLongLastDiffers =
+    "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxz";
+constexpr std::string_view kLongUpper =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// KÄSE UND ÜBER ÉTÉ IN MÜNCHEN, ÖFTER, in capitals and in small letters.
+constexpr std::string_view kSentenceUpper =
+    "K\xC4SE UND \xDC" "BER \xC9T\xC9 IN M\xDC" "NCHEN, \xD6" "FTER";
+constexpr std::string_view kSentenceLower =
+    "k\xE4se und \xFC" "ber \xE9t\xE9 in m\xFC" "nchen, \xF6" "fter";
+
 // A comparison's argument: a byte string, or a null pointer.
 using Arg = std::optional<std::string_view>;
 constexpr Arg kNull = std::nullopt;
@@ -179,6 +196,13 @@ TEST(Comparisons, Mystrcmp) {
         {__LINE__, "\xFF", "", 255},
         {__LINE__, "", "\xFF", -255},
         {__LINE__, "A", "a", -32},  // exact: no folding
+        // Long agreement: the walk goes on past many bytes, and past the
+        // blocks the routines may take at a time.
+        {__LINE__, kPangram, kPangram, 0},
+        {__LINE__, kPangram, "the quick brown fox jumps over the lazy dog, again?", -30},  // ! ?
+        {__LINE__, kPangram, "the quick brown fox jumps over the lazy dog, again", 33},
+        {__LINE__, kLong, kLong, 0},
+        {__LINE__, kLong, kLongLastDiffers, -1},
     };
     check(mystrcmp, rows);
 }
@@ -227,6 +251,11 @@ TEST(Comparisons, Mystrcasecmp) {
         {__LINE__, "\xF9", "", 249},      // reads only the right string's NUL
         {__LINE__, "", "\xFF", -255},
         {__LINE__, "ab", "ABC", -99},
+        {__LINE__, kPangram, "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG, AGAIN!", 0},
+        {__LINE__, kSentenceUpper, kSentenceLower, 0},
+        {__LINE__, kSentenceUpper, "k\xE4se und \xFC" "ber \xE9t\xE9 in m\xFC" "nchen, \xF6" "fter!", -33},
+        {__LINE__, kLong, kLongUpper, 0},
+        {__LINE__, kLongUpper, kLongLastDiffers, -1},
     };
     check(mystrcasecmp, rows);
 }
@@ -266,6 +295,63 @@ TEST(Comparisons, EveryPairOfSingleBytes) {
         }
     }
 }
+
+// Heap strings and areas of exactly their own size, at each offset into
+// their allocation. Under AddressSanitizer this shows that correct strings
+// draw no report.
+TEST(Comparisons, HeapStringsOfTheirOwnSize) {
+    const auto place = [](std::size_t offset, std::string_view bytes) {
+        auto block = std::make_unique<char[]>(offset + bytes.size());
+        std::memcpy(block.get() + offset, bytes.data(), bytes.size());
+        return block;
+    };
+    for (std::size_t n = 0; n <= 130; ++n) {
+        const std::string x = std::string(kLongUpper.substr(0, n % 97)) + std::string(n - n % 97, 'q');
+        std::string y = x;
+        if (n > 0) y.back() = '!';
+        const std::string xs = x + '\0', ys = y + '\0';
+        const int len = static_cast<int>(n);
+        for (std::size_t i = 0; i < 16; ++i) {
+            for (std::size_t j = 0; j < 16; ++j) {
+                SCOPED_TRACE(testing::Message() << n << " bytes at +" << i << " and +" << j);
+                const auto lhs = place(i, xs), rhs = place(j, ys);
+                const char* l = lhs.get() + i;
+                const char* r = rhs.get() + j;
+                ASSERT_EQ(mystrcmp(l, r), model::cmp(x, y));
+                ASSERT_EQ(mystrcasecmp(l, r), model::casecmp(x, y));
+                ASSERT_EQ(mystrncasecmp(l, r, -1), model::casecmp(x, y));
+                ASSERT_EQ(mystrncmp(l, r, len + 1), *model::ncmp(xs, ys, len + 1));
+                const auto left = place(i, x), right = place(j, y);
+                ASSERT_EQ(mystrncmp(left.get() + i, right.get() + j, len), *model::ncmp(x, y, len));
+                ASSERT_EQ(mystrncasecmp(left.get() + i, right.get() + j, len),
+                          model::ncasecmp(x, y, len));
+            }
+        }
+    }
+}
+
+// AddressSanitizer still reports a caller's string that has no NUL where it
+// should, as it does for the C library's routines.
+#if defined(__SANITIZE_ADDRESS__)
+#define ANYFORM_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ANYFORM_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef ANYFORM_TEST_ADDRESS_SANITIZER
+TEST(AddressSanitizerDeathTest, ReportsAStringWithoutItsNul) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto overrun = [](int (*routine)(const char*, const char*), const char* rhs) {
+        const std::unique_ptr<char[]> area(new char[4]);
+        std::memcpy(area.get(), "abcd", 4);
+        volatile int result = routine(area.get(), rhs);
+        (void)result;
+    };
+    EXPECT_DEATH(overrun(mystrcmp, "abcdef"), "heap-buffer-overflow");
+    EXPECT_DEATH(overrun(mystrcasecmp, "ABCDEF"), "heap-buffer-overflow");
+}
+#endif
 
 // Every string of up to two bytes over the bytes where the rules change.
 std::vector<std::string> edge_strings() {

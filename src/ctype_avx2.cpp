@@ -1,0 +1,86 @@
+// The comparisons' vector walk on AVX2, 32 bytes a step. This file alone is
+// compiled for AVX2; the routines take it only on CPUs that have it.
+#include "ctype_paths.hpp"
+
+#ifdef ANYFORM_VECTOR_PATHS
+
+#include <immintrin.h>
+
+#include "ctype_vector.hpp"
+
+namespace anyform {
+namespace {
+
+struct Avx2 {
+    using Vec = __m256i;
+    static constexpr std::size_t kWidth = 32;
+
+    static Vec load(std::uintptr_t block) {
+        Vec v = _mm256_load_si256(reinterpret_cast<const Vec*>(block));
+        asm("" : "+x"(v));  // a load of its own, never folded into another instruction
+        return v;
+    }
+    static Vec zero() { return _mm256_setzero_si256(); }
+    static Vec constant(const unsigned char* bytes) { return _mm256_load_si256(reinterpret_cast<const Vec*>(bytes)); }
+    static Vec eq(Vec x, Vec y) { return _mm256_cmpeq_epi8(x, y); }
+    static Vec min(Vec x, Vec y) { return _mm256_min_epu8(x, y); }
+    static Vec add(Vec x, Vec y) { return _mm256_add_epi8(x, y); }
+    static Vec less(Vec x, Vec y) { return _mm256_cmpgt_epi8(y, x); }  // signed
+    static Vec bit_and(Vec x, Vec y) { return _mm256_and_si256(x, y); }
+    static Vec bit_andnot(Vec x, Vec y) { return _mm256_andnot_si256(x, y); }  // ~x & y
+    static Vec bit_or(Vec x, Vec y) { return _mm256_or_si256(x, y); }
+    static Vec bit_xor(Vec x, Vec y) { return _mm256_xor_si256(x, y); }
+    // The top bit of every byte. The barrier keeps a compiler from testing
+    // the vector itself where the mask is tested: that would branch on lanes
+    // past the end of the walk as well.
+    static Lanes mask(Vec v) {
+        auto lanes = static_cast<Lanes>(_mm256_movemask_epi8(v));
+        asm("" : "+r"(lanes));
+        return lanes;
+    }
+
+    // Bytes s to s + 31 of lo:hi, for a shift s that stays for a whole walk.
+    // AVX2 moves bytes by a variable count only within 128-bit halves, so the
+    // two blocks whose halves hold the window are picked first; each half of
+    // the window is then shuffled together from the same half of both.
+    struct Shift {
+        Vec own, next;  // shuffles taking bytes from the first block and the second
+    };
+    static bool upper(unsigned s) { return s >= 16; }  // the window starts in lo's upper half
+    static Shift shift_by(unsigned s) {
+        const Vec lane = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,  //
+                                          0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const Vec from = _mm256_add_epi8(lane, _mm256_set1_epi8(static_cast<char>(s % 16)));
+        // An index with its top bit set takes a zero: past 15 in the first
+        // block, below 16 in the second.
+        return {_mm256_adds_epu8(from, _mm256_set1_epi8(0x70)), _mm256_sub_epi8(from, _mm256_set1_epi8(16))};
+    }
+    template <bool Upper>
+    static Vec window(Vec lo, Vec hi, const Shift& by) {
+        const Vec across = _mm256_permute2x128_si256(lo, hi, 0x21);  // lo's upper half, hi's lower
+        const Vec first = Upper ? across : lo;
+        const Vec second = Upper ? hi : across;
+        return _mm256_or_si256(_mm256_shuffle_epi8(first, by.own), _mm256_shuffle_epi8(second, by.next));
+    }
+};
+
+}  // namespace
+
+template <bool Fold, bool StopAtNul, bool Bounded>
+int walk_avx2(const unsigned char* a, const unsigned char* b, std::size_t count,
+              const unsigned char* fold) {
+    return walk<Avx2, Fold, StopAtNul, Bounded>(a, b, count, fold);
+}
+
+#define ANYFORM_WALK(...)                                                                      \
+    template int walk_avx2<__VA_ARGS__>(const unsigned char*, const unsigned char*, std::size_t, \
+                                     const unsigned char*);
+ANYFORM_WALK(false, true, false)  // mystrcmp
+ANYFORM_WALK(false, false, true)  // mystrncmp
+ANYFORM_WALK(true, true, false)   // mystrcasecmp, and mystrncasecmp without a bound
+ANYFORM_WALK(true, true, true)    // mystrncasecmp
+#undef ANYFORM_WALK
+
+}  // namespace anyform
+
+#endif

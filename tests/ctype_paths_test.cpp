@@ -1,0 +1,320 @@
+// The comparisons on each of their paths, the byte loop, SSE2 and AVX2,
+// against the model: lengths to 300 and around the block and page sizes,
+// every relative alignment, stops on each side of every block edge, strings
+// that end at or start after a faulting page, and the fold of every pair of
+// bytes in vector lanes. The paths are reached through the module's internal
+// header; the installed API offers none of them.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ctype_model.hpp"
+#include "ctype_paths.hpp"
+#include "guarded.hpp"
+
+namespace anyform {
+// Names the path in a failing test's parameter.
+void PrintTo(Path path, std::ostream* out);
+}  // namespace anyform
+
+namespace {
+
+using anyform::Path;
+
+struct Routines {
+    int (*cmp)(const char*, const char*);
+    int (*ncmp)(const char*, const char*, int);
+    int (*casecmp)(const char*, const char*);
+    int (*ncasecmp)(const char*, const char*, int);
+};
+
+template <Path P>
+constexpr Routines kOn = {anyform::strcmp_on<P>, anyform::strncmp_on<P>,
+                          anyform::strcasecmp_on<P>, anyform::strncasecmp_on<P>};
+
+const char* name(Path path) {
+    switch (path) {
+        case Path::kBytes: return "Bytes";
+        case Path::kSse2: return "Sse2";
+        case Path::kAvx2: return "Avx2";
+        case Path::kFastest: return "Fastest";
+    }
+    return "?";
+}
+
+std::string hex(std::string_view s) {
+    if (s.size() > 80) return std::to_string(s.size()) + " bytes";
+    std::string out;
+    char buf[4];
+    for (const char c : s) {
+        std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned char>(c));
+        out += buf;
+    }
+    return out.empty() ? "(empty)" : out;
+}
+
+// Where the vector paths' block edges fall: every size a path's blocks have,
+// then the sizes around a page and a few pages.
+std::vector<std::size_t> lengths() {
+    std::vector<std::size_t> all;
+    for (std::size_t n = 0; n <= 300; ++n) all.push_back(n);
+    for (const std::size_t n : {512, 4096, 65536}) {
+        for (const std::size_t m : {n - 1, n, n + 1}) all.push_back(m);
+    }
+    return all;
+}
+
+// A string of n bytes over letters of both cases, digits and the accented
+// letters, none NUL.
+std::string text(std::size_t n, unsigned seed = 1) {
+    static const std::string_view kBytes = "AbCdEfGhIjKlMnOpQrStUvWxYz0189_@[`{\xC4\xE4\xDF\xFF\xD9\xF9\x7F\x80";
+    std::string s(n, ' ');
+    for (std::size_t i = 0; i < n; ++i) s[i] = kBytes[(i * 7 + seed) % kBytes.size()];
+    return s;
+}
+
+// Runs each routine of one path on strings placed in guarded memory and
+// compares its result with the model's; the first few mismatches are
+// reported with where they happened.
+class PathTest : public testing::TestWithParam<Path> {
+protected:
+    void SetUp() override {
+        if (!anyform::has_path(GetParam())) {
+            GTEST_SKIP() << name(GetParam()) << " path: not in this build or not on this CPU";
+        }
+        switch (GetParam()) {
+            case Path::kBytes: on_ = kOn<Path::kBytes>; break;
+            case Path::kSse2: on_ = kOn<Path::kSse2>; break;
+            case Path::kAvx2: on_ = kOn<Path::kAvx2>; break;
+            case Path::kFastest: on_ = kOn<Path::kFastest>; break;
+        }
+    }
+    void TearDown() override { EXPECT_EQ(failures_, 0) << "mismatches in all"; }
+
+    void expect(const char* routine, int got, int want, std::string_view x, std::string_view y,
+                const char* lhs, const char* rhs, int count) {
+        if (got == want || ++failures_ > 8) return;
+        ADD_FAILURE() << name(GetParam()) << " " << routine << "(" << hex(x) << " at +"
+                      << reinterpret_cast<std::uintptr_t>(lhs) % 64 << ", " << hex(y) << " at +"
+                      << reinterpret_cast<std::uintptr_t>(rhs) % 64 << ", count " << count
+                      << ") gave " << got << ", the model " << want;
+    }
+
+    // The strings x and y, placed at lhs and rhs with their NULs, through
+    // the unbounded routines, and through the bounded ones with each count.
+    // mystrncmp takes them as areas, NULs included, when the count stays
+    // within both.
+    void strings(const char* lhs, const char* rhs, std::string_view x, std::string_view y,
+                 std::initializer_list<int> counts) {
+        expect("mystrcmp", on_.cmp(lhs, rhs), model::cmp(x, y), x, y, lhs, rhs, 0);
+        expect("mystrcasecmp", on_.casecmp(lhs, rhs), model::casecmp(x, y), x, y, lhs, rhs, 0);
+        for (const int count : counts) {
+            expect("mystrncasecmp", on_.ncasecmp(lhs, rhs, count), model::ncasecmp(x, y, count), x,
+                   y, lhs, rhs, count);
+            const auto want = model::ncmp({lhs, x.size() + 1}, {rhs, y.size() + 1}, count);
+            if (want) expect("mystrncmp", on_.ncmp(lhs, rhs, count), *want, x, y, lhs, rhs, count);
+        }
+    }
+
+    // Areas without a NUL: mystrncmp, and mystrncasecmp as a caller passes
+    // an unterminated buffer with a count that stays within it.
+    void areas(const char* lhs, const char* rhs, std::string_view x, std::string_view y,
+               int count) {
+        if (const auto want = model::ncmp(x, y, count)) {
+            expect("mystrncmp", on_.ncmp(lhs, rhs, count), *want, x, y, lhs, rhs, count);
+        }
+        if (count >= 0 && static_cast<std::size_t>(count) <= std::min(x.size(), y.size())) {
+            expect("mystrncasecmp", on_.ncasecmp(lhs, rhs, count), model::ncasecmp(x, y, count),
+                   x, y, lhs, rhs, count);
+        }
+    }
+
+    Routines on_{};
+    int failures_ = 0;
+};
+
+TEST_P(PathTest, EveryLengthAndAlignment) {
+    Guarded left(65600), right(65600);
+    for (const std::size_t n : lengths()) {
+        std::string x = text(n), differs = x, shorter = x.substr(0, n ? n - 1 : 0);
+        if (n > 0) differs.back() = '#';
+        // Every pair of offsets for short strings; past that every shift
+        // between the two, which is what changes the walk.
+        const unsigned lead_offsets = n <= 80 ? 32 : n <= 300 ? 2 : 1;
+        const int len = static_cast<int>(n);
+        for (unsigned i = 0; i < lead_offsets; ++i) {
+            for (unsigned j = 0; j < 32; ++j) {
+                const unsigned lead = i * 17 % 32, other = j;
+                const char* lhs = left.string_at(lead, x);
+                for (const std::string* y : {&x, &differs, &shorter}) {
+                    const char* rhs = right.string_at(other, *y);
+                    strings(lhs, rhs, x, *y, {len, len + 1, len / 2 + 1, INT_MAX, -1});
+                    strings(rhs, lhs, *y, x, {len + 1});
+                }
+            }
+        }
+    }
+}
+
+TEST_P(PathTest, StopsOnEachSideOfEveryBlockEdge) {
+    // A difference, a NUL on one side or on both, or a case partner at each
+    // position of the first three 32-byte blocks, at every pair of offsets.
+    Guarded left, right;
+    const std::string base = text(100, 3);
+    for (std::size_t at = 0; at < 96; ++at) {
+        std::string differs = base, ends = base, partner = base;
+        differs[at] = static_cast<char>(base[at] ^ 0x01);
+        ends[at] = '\0';
+        partner[at] = static_cast<char>(model::to_upper(static_cast<unsigned char>(base[at])) ==
+                                                static_cast<unsigned char>(base[at])
+                                            ? model::to_lower(static_cast<unsigned char>(base[at]))
+                                            : model::to_upper(static_cast<unsigned char>(base[at])));
+        const std::string_view short_base = std::string_view(base).substr(0, at);
+        for (unsigned i = 0; i < 32; ++i) {
+            for (unsigned j = 0; j < 32; ++j) {
+                const char* lhs = left.area_at(i, base + '\0');
+                for (const std::string* y : {&differs, &ends, &partner}) {
+                    const char* rhs = right.area_at(j, *y + '\0');
+                    const std::string_view ys = std::string_view(rhs, y->size()).substr(0, y->find('\0'));
+                    strings(lhs, rhs, base, ys, {100, static_cast<int>(at) + 1, static_cast<int>(at)});
+                    strings(rhs, lhs, ys, base, {101});
+                }
+                // Both end at the same place: equal.
+                const char* both = right.string_at(j, short_base);
+                strings(left.string_at(i, short_base), both, short_base, short_base,
+                        {static_cast<int>(at) + 1, INT_MAX});
+            }
+        }
+    }
+}
+
+TEST_P(PathTest, StringsAtFaultingPages) {
+    // Strings whose NUL lies in the last block before a guard page, at each
+    // of its lanes, against ones whose first byte is the first after a
+    // guard; areas without a NUL that end there, with a count to their end;
+    // and counts that run far past an early difference, which must not reach
+    // the page past either area.
+    Guarded left, right;
+    for (std::size_t n = 0; n <= 130; ++n) {
+        std::string x = text(n, 5), differs = x;
+        if (n > 0) differs[n / 2] = '#';
+        const int len = static_cast<int>(n);
+        for (std::size_t slack = 0; slack < 32; ++slack) {
+            for (const std::string* y : {&x, &differs}) {
+                strings(left.string(x, slack), right.string_at(0, *y), x, *y, {len + 1, INT_MAX});
+                strings(left.string_at(0, x), right.string(*y, slack), x, *y, {len + 1, INT_MAX});
+                strings(left.string(x), right.string(*y, slack), x, *y, {len + 1, INT_MAX});
+                areas(left.area(x), right.area(*y, slack), x, *y, len);
+                areas(left.area_at(0, x), right.area(*y, slack), x, *y, len);
+            }
+            if (n > 0) {
+                // Areas that differ at their last byte, with the largest
+                // count: the walk ends there.
+                std::string last = x;
+                last.back() = '#';
+                EXPECT_EQ(on_.ncmp(left.area(x), right.area(last, slack), INT_MAX),
+                          model::cmp(x, last));
+                EXPECT_EQ(on_.ncasecmp(left.area(x, slack), right.area(last), INT_MAX),
+                          model::casecmp(x, last));
+            }
+        }
+    }
+    EXPECT_EQ(on_.ncmp(left.area("abc"), right.area("abd"), INT_MAX), -1);
+    EXPECT_EQ(on_.ncmp(left.area("abc"), right.area_at(0, "abd"), INT_MAX), -1);
+}
+
+TEST_P(PathTest, FoldsEveryPairOfBytesInVectorLanes) {
+    // Each pair sits past the first byte, which the routines compare on
+    // their own, in the first block and in a later one, with the same bytes
+    // before it.
+    Guarded left, right;
+    for (const std::size_t at : {5, 40}) {
+        std::string x = text(at, 7), y = x;
+        x += ' ';
+        y += ' ';
+        for (int a = 1; a < 256; ++a) {
+            for (int b = 1; b < 256; ++b) {
+                x[at] = static_cast<char>(a);
+                y[at] = static_cast<char>(b);
+                const char* lhs = left.string_at(3, x);
+                const char* rhs = right.string_at(9, y);
+                const int want = model::kFold[a] - model::kFold[b];
+                expect("mystrcasecmp", on_.casecmp(lhs, rhs), want, x, y, lhs, rhs, 0);
+                expect("mystrncasecmp", on_.ncasecmp(lhs, rhs, 50), want, x, y, lhs, rhs, 50);
+                expect("mystrcmp", on_.cmp(lhs, rhs), a - b, x, y, lhs, rhs, 0);
+            }
+        }
+    }
+}
+
+TEST_P(PathTest, MixedCaseLettersInEveryLane) {
+    // Every letter of the set in both cases, at every lane position: the
+    // two sides fold to the same string, until one side holds a byte that
+    // only looks like a partner.
+    std::string letters, swapped;
+    for (int c = 'A'; c <= 'Z'; ++c) letters += static_cast<char>(c);
+    for (const unsigned char capital : model::kCapitals) letters += static_cast<char>(capital);
+    const std::size_t capitals = letters.size();
+    for (std::size_t i = 0; i < capitals; ++i) letters += static_cast<char>(letters[i] | 0x20);
+    letters += static_cast<char>(model::kSharpS);
+    Guarded left, right;
+    for (std::size_t r = 0; r < 64; ++r) {
+        std::string x, y;
+        for (std::size_t i = 0; i < 2 * letters.size(); ++i) {
+            const auto c = static_cast<unsigned char>(letters[(i + r) % letters.size()]);
+            x += static_cast<char>(c);
+            y += static_cast<char>(i % 3 == 0 ? c : model::to_lower(c) == c ? model::to_upper(c) : model::to_lower(c));
+        }
+        const int len = static_cast<int>(x.size());
+        strings(left.string_at(r % 32, x), right.string_at(r / 2, y), x, y, {len, len + 1});
+        for (const std::size_t at : {r, r + 31, r + 32}) {
+            // à against À, ÿ against ß, ` against @: 0x20 apart, not partners.
+            for (const char lookalike : {'\xE0', '\xFF', '@', '{'}) {
+                std::string z = y;
+                z[at] = lookalike;
+                strings(left.string_at(r % 32, x), right.string_at(r / 2, z), x, z, {len});
+                std::string w = x;
+                w[at] = static_cast<char>(lookalike ^ 0x20);
+                strings(left.string_at(r % 32, w), right.string_at(r / 2, z), w, z, {len});
+            }
+        }
+    }
+}
+
+TEST_P(PathTest, AgreesWithTheModelOnRandomInputs) {
+    // Short strings over bytes where the rules change, NULs included for
+    // mystrncmp's areas, at random offsets, with counts around their ends.
+    static const std::string_view kBytes("aAzZ_@`{\xC4\xE4\xDF\xFF\xE0\xC0\x80\x7F\0\0", 18);
+    std::mt19937 random(2026);
+    Guarded left, right;
+    for (int i = 0; i < 20000; ++i) {
+        std::string x(random() % 70, ' '), y;
+        for (char& c : x) c = kBytes[random() % kBytes.size()];
+        y = x;
+        if (!y.empty() && random() % 4 != 0) y[random() % y.size()] = kBytes[random() % kBytes.size()];
+        if (random() % 4 == 0) y.resize(random() % (y.size() + 1));
+        const unsigned i_off = random() % 64, j_off = random() % 64;
+        const int count = static_cast<int>(random() % 80) - 2;
+        areas(left.area_at(i_off, x), right.area_at(j_off, y), x, y, count);
+        const std::string_view xs = std::string_view(x).substr(0, x.find('\0'));
+        const std::string_view ys = std::string_view(y).substr(0, y.find('\0'));
+        strings(left.string_at(i_off, xs), right.string_at(j_off, ys), xs, ys, {count, -1});
+    }
+}
+
+}  // namespace
+
+void anyform::PrintTo(Path path, std::ostream* out) { *out << name(path); }
+
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(Paths, PathTest,
+                         testing::Values(Path::kBytes, Path::kSse2, Path::kAvx2, Path::kFastest),
+                         [](const testing::TestParamInfo<Path>& info) { return name(info.param); });
+
+}  // namespace
