@@ -8,21 +8,25 @@
 #   anyform and /bin/true, each on abc         target: anyform <= true
 #
 # The builds are the default one, dynamically linked, and the static PIE
-# (ANYFORM_STATIC). Every run starts with an empty environment, so the
-# counts repeat.
+# (ANYFORM_STATIC). A third build, with the comparisons' vector paths off
+# (ANYFORM_SIMD=OFF), is the base for what carrying those paths costs a
+# short run:                                   target: at most 1% more
+# Every run starts with an empty environment, so the counts repeat.
 #
-#   bench/converter.sh [ANYFORM [STATIC-ANYFORM]]
+#   bench/converter.sh [ANYFORM [STATIC-ANYFORM [NO-SIMD-ANYFORM]]]
 #
-# The defaults are build/anyform and build-static/anyform, each built with
-# scripts/build.sh when missing.
+# The defaults are build/anyform, build-static/anyform and
+# build-nosimd/anyform, each built with scripts/build.sh when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 dynamic=${1:-build/anyform}
 static=${2:-build-static/anyform}
+nosimd=${3:-build-nosimd/anyform}
 [[ -n ${1:-} || -x $dynamic ]] || scripts/build.sh build
 [[ -n ${2:-} || -x $static ]] || scripts/build.sh build-static -DANYFORM_STATIC=ON
-for program in "$dynamic" "$static"; do
+[[ -n ${3:-} || -x $nosimd ]] || scripts/build.sh build-nosimd -DANYFORM_SIMD=OFF
+for program in "$dynamic" "$static" "$nosimd"; do
     [[ -x $program ]] || { echo "converter.sh: no program $program" >&2; exit 1; }
 done
 command -v valgrind >/dev/null || { echo "converter.sh: valgrind is needed (apt-get install valgrind)" >&2; exit 1; }
@@ -51,7 +55,7 @@ failed=0
 report() {
     local verdict=met
     awk "BEGIN { exit !($4) }" || { verdict=MISSED; failed=1; }
-    printf '%-15s = %7.2f   target %-7s %s\n' "$1" "$2" "$3" "$verdict"
+    printf '%-15s = %7.3f   target %-7s %s\n' "$1" "$2" "$3" "$verdict"
 }
 
 cat_long=$(count "$(command -v cat)" "$work/line")
@@ -62,9 +66,10 @@ row "cat of anyform's output" "$cat_long"
 row "od -An -v -td1, same bytes" "$od_long"
 row "/bin/true abc" "$true_short"
 
-# measure NAME PROGRAM: counts one build of anyform and checks the targets.
+# measure NAME PROGRAM: counts one build of anyform and checks the targets;
+# its count on abc is left in short.
 measure() {
-    local long short
+    local long
     cmp -s <("$2" "$arg") "$work/line" || { echo "converter.sh: $2 prints another line" >&2; exit 1; }
     long=$(count "$2" "$arg")
     short=$(count "$2" abc)
@@ -77,6 +82,10 @@ measure() {
     report "anyform / true" "$(awk "BEGIN { print $short / $true_short }")" "<= 1" "$short <= $true_short"
 }
 
-measure dynamic "$dynamic"
 measure static "$static"
+measure "vector paths off" "$nosimd"
+base=$short
+measure dynamic "$dynamic"
+echo
+report "abc / paths off" "$(awk "BEGIN { print $short / $base }")" "<= 1.01" "$short <= 1.01 * $base"
 exit "$failed"
