@@ -16,8 +16,10 @@ cd "$(dirname "$0")/.."
 # shellcheck disable=SC1091 # need.sh is checked on its own
 source scripts/need.sh
 
+# The build's configure needs what its tests and benchmark need, valgrind
+# too: one test is built only where valgrind is.
 need git=git cmake=cmake clang++=clang clang-tidy=clang-tidy jq=jq shellcheck=shellcheck \
-     mandoc=mandoc \
+     mandoc=mandoc valgrind=valgrind \
      /usr/include/gtest/gtest.h=libgtest-dev /usr/include/benchmark/benchmark.h=libbenchmark-dev
 
 root=$PWD
