@@ -38,6 +38,7 @@ public:
     };
 
     // One pair of `size` bytes at the offsets given, or of ä against Ä.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): size+left+right, as the names read
     Pairs(std::size_t size, std::size_t left_offset, std::size_t right_offset, bool caseless,
           bool latin1 = false)
         : memory_(2 * stride(size) + 64) {  // and 64 to align
@@ -49,6 +50,7 @@ public:
 
     // `n` pairs of random lengths from 0 to 32 at random offsets.
     Pairs(int n, bool caseless) : memory_(static_cast<std::size_t>(n) * 256 + 64) {
+        // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): a fixed seed times the same pairs every run
         std::mt19937 random(2026);
         for (int i = 0; i < n; ++i) {
             const std::size_t size = random() % 33;
@@ -170,7 +172,8 @@ public:
 
 private:
     void print(const std::string& ours, const std::string& peer) const {
-        const auto a = best_.find(ours), b = best_.find(peer);
+        const auto a = best_.find(ours);
+        const auto b = best_.find(peer);
         if (a == best_.end() || b == best_.end()) {
             std::printf(" %9s", "-");
         } else {

@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Input in = split(data, size);
-    const std::string_view a = as_string(in.lhs), b = as_string(in.rhs);
+    const std::string_view a = as_string(in.lhs);
+    const std::string_view b = as_string(in.rhs);
     // An unterminated area is asked only with a count that stays within it.
     const bool areas = in.count >= 0 &&
                        static_cast<std::size_t>(in.count) <= std::min(in.lhs.size(), in.rhs.size());

@@ -5,7 +5,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Input in = split(data, size);
-    const std::string_view a = as_string(in.lhs), b = as_string(in.rhs);
+    const std::string_view a = as_string(in.lhs);
+    const std::string_view b = as_string(in.rhs);
     const auto want = model::ncmp(in.lhs, in.rhs, in.count);
     on_every_path(in, [&](auto path, const Sides& s) {
         constexpr anyform::Path P = decltype(path)::value;

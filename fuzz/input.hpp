@@ -25,7 +25,7 @@ inline Input split(const std::uint8_t* data, std::size_t size) {
     Input in{0, 0, 0, {}, {}};
     if (size < 4) return in;
     // The count as a signed byte, with its two ends standing for the ends of int.
-    const int count = static_cast<std::int8_t>(data[0]);
+    const int count = data[0] < 0x80 ? data[0] : data[0] - 0x100;
     in.count = count == 127 ? INT_MAX : count == -128 ? INT_MIN : count;
     in.left_place = data[2];
     in.right_place = data[3];
@@ -53,10 +53,10 @@ struct Sides {
 // string's NUL) lies place % 64 bytes before the guard page after it; with
 // the bit set its first byte lies that far past the guard before it.
 inline const char* place_string(Guarded& g, std::string_view s, std::uint8_t place) {
-    return place & 0x80 ? g.string_at(place % 64, s) : g.string(s, place % 64);
+    return (place & 0x80) != 0 ? g.string_at(place % 64, s) : g.string(s, place % 64);
 }
 inline const char* place_area(Guarded& g, std::string_view bytes, std::uint8_t place) {
-    return place & 0x80 ? g.area_at(place % 64, bytes) : g.area(bytes, place % 64);
+    return (place & 0x80) != 0 ? g.area_at(place % 64, bytes) : g.area(bytes, place % 64);
 }
 
 // Places the input's sides and calls check(path, sides) for every path this
@@ -64,7 +64,10 @@ inline const char* place_area(Guarded& g, std::string_view bytes, std::uint8_t p
 // choice comes last.
 template <class Check>
 void on_every_path(const Input& in, Check check) {
-    static Guarded strings_left(8192), strings_right(8192), areas_left(8192), areas_right(8192);
+    static Guarded strings_left(8192);
+    static Guarded strings_right(8192);
+    static Guarded areas_left(8192);
+    static Guarded areas_right(8192);
     const Sides sides{place_string(strings_left, as_string(in.lhs), in.left_place),
                       place_string(strings_right, as_string(in.rhs), in.right_place),
                       place_area(areas_left, in.lhs, in.left_place),
@@ -78,9 +81,10 @@ void on_every_path(const Input& in, Check check) {
 
 inline void expect(const char* routine, anyform::Path path, const Input& in, int got, int want) {
     if (got == want) return;
-    std::fprintf(stderr, "%s on path %d gave %d, the model %d (count %d, %zu and %zu bytes)\n",
-                 routine, static_cast<int>(path), got, want, in.count, in.lhs.size(),
-                 in.rhs.size());
+    // The abort tells the fault even if the report cannot be written.
+    static_cast<void>(std::fprintf(
+        stderr, "%s on path %d gave %d, the model %d (count %d, %zu and %zu bytes)\n", routine,
+        static_cast<int>(path), got, want, in.count, in.lhs.size(), in.rhs.size()));
     std::abort();
 }
 

@@ -14,6 +14,9 @@
 #   unsigned-char  g++ with -funsigned-char, installing the library to lib64
 #   shared         g++, the library as libanyform_ctype.so.1
 #   static         g++, the program linked as a static PIE
+#
+# Then scripts/lint.sh runs clang-tidy, shellcheck and mandoc over the
+# sources, the scripts and the manual pages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck disable=SC1091 # need.sh is checked on its own
@@ -21,6 +24,7 @@ source scripts/need.sh
 
 need cmake=cmake g++=g++ make=make clang++=clang pkg-config=pkg-config man=man-db \
      sbcl=sbcl guile=guile-3.0 valgrind=valgrind \
+     clang-tidy=clang-tidy jq=jq shellcheck=shellcheck mandoc=mandoc \
      /usr/include/gtest/gtest.h=libgtest-dev /usr/include/benchmark/benchmark.h=libbenchmark-dev
 # The sanitizers' and libFuzzer's runtimes come apart from clang itself.
 probe='extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }'
@@ -44,12 +48,15 @@ step() {
     steps+=("$name")
     echo "=== $name"
     "$@" 2>&1 | tee "$log" || { status="failed (see $log)"; failed=1; }
-    summary[$name]=$(grep -E '^[0-9]+% tests passed' "$log" || echo "$status")
+    # A build's summary is its ctest line, the lint's its last line.
+    summary[$name]=$(grep -E '^[0-9]+% tests passed' "$log" || grep -oP '^lint: \K.*' "$log" ||
+                     echo "$status")
 }
 
 for preset in release sanitize unsigned-char shared static; do
     step "$preset" cmake --workflow --preset "$preset"
 done
+step lint bash scripts/lint.sh
 
 echo
 for name in "${steps[@]}"; do printf '%-14s %s\n' "$name:" "${summary[$name]}"; done

@@ -150,7 +150,6 @@ int walk(const char* lhs, const char* rhs, std::size_t count) {
 
 bool has_path(Path path) {
     switch (path) {
-        case Path::kBytes: return true;
 #ifdef ANYFORM_VECTOR_PATHS
         case Path::kSse2: return true;
         case Path::kAvx2: return __builtin_cpu_supports("avx2");
@@ -158,6 +157,8 @@ bool has_path(Path path) {
         case Path::kSse2:
         case Path::kAvx2: return false;
 #endif
+        // Every build has the byte loop, and the routines always take some path.
+        case Path::kBytes:
         case Path::kFastest: return true;
     }
     return false;

@@ -16,6 +16,7 @@ struct Avx2 {
     static constexpr std::size_t kWidth = 32;
 
     static Vec load(std::uintptr_t block) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): blocks are found by rounding addresses
         Vec v = _mm256_load_si256(reinterpret_cast<const Vec*>(block));
         asm("" : "+x"(v));  // a load of its own, never folded into another instruction
         return v;

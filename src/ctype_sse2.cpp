@@ -16,6 +16,7 @@ struct Sse2 {
     static constexpr std::size_t kWidth = 16;
 
     static Vec load(std::uintptr_t block) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): blocks are found by rounding addresses
         Vec v = _mm_load_si128(reinterpret_cast<const Vec*>(block));
         asm("" : "+x"(v));  // a load of its own, never folded into another instruction
         return v;

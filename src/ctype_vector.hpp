@@ -12,6 +12,7 @@
 #include <cstdint>
 
 namespace anyform {
+// NOLINTNEXTLINE(cert-dcl59-cpp): internal linkage, so each instruction set keeps its own copy
 namespace {
 
 // A set of a vector's lanes, bit i for lane i.
@@ -164,6 +165,7 @@ template <class T, bool Fold, bool StopAtNul, bool Bounded>
 // place from its own aligned blocks, the first of which then holds its
 // first byte. Which string leads does not change where the walk ends.
 template <class T, bool Fold, bool StopAtNul, bool Bounded, bool Upper>
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): a tuned walk, its loops unrolled
 [[gnu::always_inline]] inline std::size_t stop_shifted(const unsigned char* a, const unsigned char* b, std::size_t count) {
     using Vec = typename T::Vec;
     constexpr std::size_t kWidth = T::kWidth;

@@ -16,7 +16,6 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -29,7 +28,7 @@ struct Text {
 };
 
 constexpr Text text_of(int byte) {
-    const int value = static_cast<std::int8_t>(byte);  // 0x80 is -128, 0xFF is -1
+    const int value = byte < 0x80 ? byte : byte - 0x100;  // 0x80 is -128, 0xFF is -1
     const int magnitude = value < 0 ? -value : value;
     Text t{};
     if (value < 0) t.bytes[t.length++] = '-';

@@ -30,7 +30,7 @@ static_assert(std::is_same_v<decltype(ct_tolower(static_cast<unsigned char>('a')
 testing::Message byte(int c) {
     if (c == EOF) return testing::Message() << "EOF";
     char buf[8];
-    std::snprintf(buf, sizeof buf, "0x%02X", c);
+    static_cast<void>(std::snprintf(buf, sizeof buf, "0x%02X", c));  // fits: c is 0 to 255
     return testing::Message() << "byte " << buf;
 }
 
@@ -50,7 +50,7 @@ struct ClassTest {
     unsigned char bits;  // the class bits it tests, true on any of them
 };
 
-const ClassTest kClassTests[] = {
+constexpr ClassTest kClassTests[] = {
     {"ct_isupper", ct_isupper, ct_isupper, ct_isupper,
      [](int c) { return in(c, 'A', 'Z') || model::is_accented_capital(c); }, CT_UPPER},
     {"ct_islower", ct_islower, ct_islower, ct_islower,
@@ -128,7 +128,8 @@ TEST(CaseMaps, EveryIntAndCharFollowsTheRules) {
     EXPECT_EQ(ct_toupper(EOF), EOF);
     EXPECT_EQ(ct_tolower(EOF), EOF);
     for (int b = 0; b < 256; ++b) {
-        const int up = model::to_upper(b), low = model::to_lower(b);
+        const int up = model::to_upper(b);
+        const int low = model::to_lower(b);
         EXPECT_EQ(ct_toupper(b), up) << byte(b);
         EXPECT_EQ(ct_tolower(b), low) << byte(b);
         EXPECT_EQ(ct_toupper(static_cast<char>(b)), static_cast<char>(up)) << byte(b) << " as char";

@@ -97,11 +97,13 @@ constexpr const char* kStepName[] = {"signal",       "setrlimit",   "dup2 stdout
 // In the child: tells the parent which step failed, and ends.
 [[noreturn]] void give_up(int told, Step step) {
     const int message[2] = {step, errno};
-    static_cast<void>(!write(told, message, sizeof message));
+    // A report that is lost leaves the parent a child that exits 127.
+    [[maybe_unused]] const ssize_t written = write(told, message, sizeof message);
     _exit(127);
 }
 
 // In the child, after fork: only async-signal-safe calls until execve.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): descriptors, each named by its one caller
 [[noreturn]] void start(const Run& how, char* const* argv, char* const* envp, int out, int err,
                         int told) {
     const auto fail = [told](Step step) { give_up(told, step); };
@@ -125,14 +127,8 @@ int ms_until(Clock::time_point deadline) {
     return static_cast<int>(std::max<long long>(left.count(), 0));
 }
 
-// Runs the child as `how` says and collects what it writes. A failure to set
-// it up, or a child still running at the deadline, fails the test at once:
-// call it as ASSERT_NO_FATAL_FAILURE(run(...)).
-void run(const Run& how, Result& r) {
-    r = Result{};
-    Fd out_r, out_w, err_r, err_w, told_r, told_w;
-    ASSERT_NO_FATAL_FAILURE(make_pipe(err_r, err_w));
-    ASSERT_NO_FATAL_FAILURE(make_pipe(told_r, told_w));
+// Opens what the child's standard output goes to.
+void open_stdout(const Run& how, Fd& out_r, Fd& out_w) {
     switch (how.where) {
         case Stdout::kDevFull:
             out_w.reset(open("/dev/full", O_WRONLY | O_CLOEXEC));
@@ -145,6 +141,71 @@ void run(const Run& how, Result& r) {
         ASSERT_EQ(fcntl(out_w.get(), F_SETFL, O_NONBLOCK), 0) << "fcntl: " << std::strerror(errno);
     }
     if (how.where == Stdout::kReaderLeaves && how.keep == 0) out_r.reset();  // nobody will read
+}
+
+// The report pipe closes at the exec; a child that could not get there
+// says which step failed.
+void expect_started(const Fd& told_r) {
+    int told[2] = {kExec, 0};
+    ssize_t n;
+    while ((n = read(told_r.get(), told, sizeof told)) < 0 && errno == EINTR) {
+    }
+    ASSERT_EQ(n, 0) << (n < 0 ? "read: "s + std::strerror(errno)
+                              : "the child could not start anyform: "s + kStepName[told[0]] + ": " +
+                                    std::strerror(told[1]));
+}
+
+// Reads what one of the child's pipes holds, its standard output when
+// is_out, as fast as `how` lets the reader go.
+void take(const Run& how, Fd& fd, bool is_out, Result& r) {
+    char buf[65536];
+    std::size_t want = sizeof buf;
+    if (is_out && how.where == Stdout::kNonBlocking) want = 4096;
+    if (is_out && how.where == Stdout::kReaderLeaves) {
+        want = std::min(want, how.keep - r.out.size());
+    }
+    const ssize_t got = read(fd.get(), buf, want);
+    if (got < 0 && errno == EINTR) return;
+    ASSERT_GE(got, 0) << "read: " << std::strerror(errno);
+    (is_out ? r.out : r.err).append(buf, static_cast<std::size_t>(got));
+    if (got == 0) fd.reset();
+    if (is_out && how.where == Stdout::kReaderLeaves && r.out.size() == how.keep) fd.reset();
+    if (is_out && how.where == Stdout::kNonBlocking) {
+        const timespec pause = {0, 500'000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// Waits for the child to end, until the deadline, and keeps how it ended.
+void reap(Child& child, Clock::time_point deadline, Result& r) {
+    int status = 0;
+    pid_t waited;
+    while ((waited = waitpid(child.pid, &status, WNOHANG)) == 0) {
+        ASSERT_GT(ms_until(deadline), 0)
+            << "anyform did not end within " << kDeadline.count() << " s";
+        const timespec pause = {0, 1'000'000};
+        nanosleep(&pause, nullptr);
+    }
+    ASSERT_EQ(waited, child.pid) << "waitpid: " << std::strerror(errno);
+    child.pid = -1;
+    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+}
+
+// Runs the child as `how` says and collects what it writes. A failure to set
+// it up, or a child still running at the deadline, fails the test at once:
+// call it as ASSERT_NO_FATAL_FAILURE(run(...)).
+void run(const Run& how, Result& r) {
+    r = Result{};
+    Fd out_r;
+    Fd out_w;
+    Fd err_r;
+    Fd err_w;
+    Fd told_r;
+    Fd told_w;
+    ASSERT_NO_FATAL_FAILURE(make_pipe(err_r, err_w));
+    ASSERT_NO_FATAL_FAILURE(make_pipe(told_r, told_w));
+    ASSERT_NO_FATAL_FAILURE(open_stdout(how, out_r, out_w));
 
     std::vector<char*> argv;
     for (const std::string& a : how.argv) argv.push_back(const_cast<char*>(a.c_str()));
@@ -161,16 +222,7 @@ void run(const Run& how, Result& r) {
     out_w.reset();
     err_w.reset();
     told_w.reset();
-
-    // The report pipe closes at the exec; a child that could not get there
-    // says which step failed.
-    int told[2] = {kExec, 0};
-    ssize_t n;
-    while ((n = read(told_r.get(), told, sizeof told)) < 0 && errno == EINTR) {
-    }
-    ASSERT_EQ(n, 0) << (n < 0 ? "read: "s + std::strerror(errno)
-                              : "the child could not start anyform: "s + kStepName[told[0]] + ": " +
-                                    std::strerror(told[1]));
+    ASSERT_NO_FATAL_FAILURE(expect_started(told_r));
 
     // Read both pipes as they fill, so that no child write waits on us,
     // except where the slow reader takes its pauses, until both pipes close
@@ -191,40 +243,10 @@ void run(const Run& how, Result& r) {
         for (nfds_t i = 0; i < count; ++i) {
             if (fds[i].revents == 0) continue;
             const bool is_out = fds[i].fd == out_r.get();
-            char buf[65536];
-            std::size_t want = sizeof buf;
-            if (is_out && how.where == Stdout::kNonBlocking) want = 4096;
-            if (is_out && how.where == Stdout::kReaderLeaves) {
-                want = std::min(want, how.keep - r.out.size());
-            }
-            const ssize_t got = read(fds[i].fd, buf, want);
-            if (got < 0 && errno == EINTR) continue;
-            ASSERT_GE(got, 0) << "read: " << std::strerror(errno);
-            (is_out ? r.out : r.err).append(buf, static_cast<std::size_t>(got));
-            Fd& fd = is_out ? out_r : err_r;
-            if (got == 0) fd.reset();
-            if (is_out && how.where == Stdout::kReaderLeaves && r.out.size() == how.keep) {
-                fd.reset();
-            }
-            if (is_out && how.where == Stdout::kNonBlocking) {
-                const timespec pause = {0, 500'000};
-                nanosleep(&pause, nullptr);
-            }
+            ASSERT_NO_FATAL_FAILURE(take(how, is_out ? out_r : err_r, is_out, r));
         }
     }
-
-    int status = 0;
-    pid_t waited;
-    while ((waited = waitpid(child.pid, &status, WNOHANG)) == 0) {
-        ASSERT_GT(ms_until(deadline), 0)
-            << "anyform did not end within " << kDeadline.count() << " s";
-        const timespec pause = {0, 1'000'000};
-        nanosleep(&pause, nullptr);
-    }
-    ASSERT_EQ(waited, child.pid) << "waitpid: " << std::strerror(errno);
-    child.pid = -1;
-    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    ASSERT_NO_FATAL_FAILURE(reap(child, deadline, r));
 }
 
 // The line anyform should print for `bytes`, worked out independently:
@@ -260,6 +282,7 @@ constexpr std::size_t kLongest = 131071;
 
 // Random bytes from 1 to 255, from a fixed seed.
 std::string random_bytes(std::size_t size) {
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): the same bytes every run, so a failure repeats
     std::mt19937 gen(20261221);
     std::uniform_int_distribution<int> byte(1, 255);
     std::string s(size, '\0');
@@ -327,7 +350,8 @@ TEST(Converter, LengthsAtTheEdgesOfGroupsAndBlocks) {
 }
 
 TEST(Converter, IgnoresArgumentsAfterTheFirst) {
-    Result first, all;
+    Result first;
+    Result all;
     ASSERT_NO_FATAL_FAILURE(run({.argv = {"anyform", "abc"}}, first));
     ASSERT_NO_FATAL_FAILURE(run({.argv = {"anyform", "abc", "def"}}, all));
     EXPECT_EQ(all.out, first.out);
@@ -367,7 +391,7 @@ TEST(Converter, RunsOnTheSmallestStack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case at line " << c.line);
         Result r;
-        ASSERT_NO_FATAL_FAILURE(run({.argv = c.argv, .stack = 32 * 1024}, r));
+        ASSERT_NO_FATAL_FAILURE(run({.argv = c.argv, .stack = rlim_t{32} * 1024}, r));
         EXPECT_EQ(r.signal, 0);
         EXPECT_TRUE(matches(r.out, c.out));
         EXPECT_EQ(r.err, c.err);

@@ -21,8 +21,10 @@ int mismatches = 0;
 void expect(const char* what, Path path, int got, int want, std::size_t n, std::size_t i,
             std::size_t j) {
     if (got == want || ++mismatches > 10) return;
-    std::fprintf(stderr, "%s on path %d: %d, the byte loop %d (%zu bytes at +%zu and +%zu)\n", what,
-                 static_cast<int>(path), got, want, n, i, j);
+    // The exit status tells the mismatch even if the report cannot be written.
+    static_cast<void>(
+        std::fprintf(stderr, "%s on path %d: %d, the byte loop %d (%zu bytes at +%zu and +%zu)\n",
+                     what, static_cast<int>(path), got, want, n, i, j));
 }
 
 // `n` bytes of text, then a NUL when `terminated`, `offset` bytes into an
@@ -61,7 +63,8 @@ void compare(std::size_t n, std::size_t i, std::size_t j) {
         // largest count when they differ before it.
         lhs = place(i, n, false, 'x');
         rhs = place(j, n, false, last);
-        const bool differ = n > 0 && last != 'x', differ_folded = n > 0 && last == 'y';
+        const bool differ = n > 0 && last != 'x';
+        const bool differ_folded = n > 0 && last == 'y';
         expect("mystrncmp", P, strncmp_on<P>(lhs, rhs, differ ? INT_MAX : len),
                strncmp_on<Path::kBytes>(lhs, rhs, differ ? INT_MAX : len), n, i, j);
         expect("mystrncasecmp", P, strncasecmp_on<P>(lhs, rhs, differ_folded ? INT_MAX : len),

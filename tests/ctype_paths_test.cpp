@@ -52,7 +52,7 @@ std::string hex(std::string_view s) {
     std::string out;
     char buf[4];
     for (const char c : s) {
-        std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned char>(c));
+        static_cast<void>(std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned char>(c)));
         out += buf;
     }
     return out.empty() ? "(empty)" : out;
@@ -71,6 +71,7 @@ std::vector<std::size_t> lengths() {
 
 // A string of n bytes over letters of both cases, digits and the accented
 // letters, none NUL.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a length, then a seed most calls leave out
 std::string text(std::size_t n, unsigned seed = 1) {
     static const std::string_view kBytes = "AbCdEfGhIjKlMnOpQrStUvWxYz0189_@[`{\xC4\xE4\xDF\xFF\xD9\xF9\x7F\x80";
     std::string s(n, ' ');
@@ -139,9 +140,12 @@ protected:
 };
 
 TEST_P(PathTest, EveryLengthAndAlignment) {
-    Guarded left(65600), right(65600);
+    Guarded left(65600);
+    Guarded right(65600);
     for (const std::size_t n : lengths()) {
-        std::string x = text(n), differs = x, shorter = x.substr(0, n ? n - 1 : 0);
+        std::string x = text(n);
+        std::string differs = x;
+        std::string shorter = x.substr(0, n > 0 ? n - 1 : 0);
         if (n > 0) differs.back() = '#';
         // Every pair of offsets for short strings; past that every shift
         // between the two, which is what changes the walk.
@@ -149,11 +153,13 @@ TEST_P(PathTest, EveryLengthAndAlignment) {
         const int len = static_cast<int>(n);
         for (unsigned i = 0; i < lead_offsets; ++i) {
             for (unsigned j = 0; j < 32; ++j) {
-                const unsigned lead = i * 17 % 32, other = j;
+                const unsigned lead = i * 17 % 32;
+                const unsigned other = j;
                 const char* lhs = left.string_at(lead, x);
                 for (const std::string* y : {&x, &differs, &shorter}) {
                     const char* rhs = right.string_at(other, *y);
                     strings(lhs, rhs, x, *y, {len, len + 1, len / 2 + 1, INT_MAX, -1});
+                    // NOLINTNEXTLINE(readability-suspicious-call-argument): the other way round
                     strings(rhs, lhs, *y, x, {len + 1});
                 }
             }
@@ -164,10 +170,13 @@ TEST_P(PathTest, EveryLengthAndAlignment) {
 TEST_P(PathTest, StopsOnEachSideOfEveryBlockEdge) {
     // A difference, a NUL on one side or on both, or a case partner at each
     // position of the first three 32-byte blocks, at every pair of offsets.
-    Guarded left, right;
+    Guarded left;
+    Guarded right;
     const std::string base = text(100, 3);
     for (std::size_t at = 0; at < 96; ++at) {
-        std::string differs = base, ends = base, partner = base;
+        std::string differs = base;
+        std::string ends = base;
+        std::string partner = base;
         differs[at] = static_cast<char>(base[at] ^ 0x01);
         ends[at] = '\0';
         partner[at] = static_cast<char>(model::to_upper(static_cast<unsigned char>(base[at])) ==
@@ -182,6 +191,7 @@ TEST_P(PathTest, StopsOnEachSideOfEveryBlockEdge) {
                     const char* rhs = right.area_at(j, *y + '\0');
                     const std::string_view ys = std::string_view(rhs, y->size()).substr(0, y->find('\0'));
                     strings(lhs, rhs, base, ys, {100, static_cast<int>(at) + 1, static_cast<int>(at)});
+                    // NOLINTNEXTLINE(readability-suspicious-call-argument): the other way round
                     strings(rhs, lhs, ys, base, {101});
                 }
                 // Both end at the same place: equal.
@@ -199,9 +209,11 @@ TEST_P(PathTest, StringsAtFaultingPages) {
     // guard; areas without a NUL that end there, with a count to their end;
     // and counts that run far past an early difference, which must not reach
     // the page past either area.
-    Guarded left, right;
+    Guarded left;
+    Guarded right;
     for (std::size_t n = 0; n <= 130; ++n) {
-        std::string x = text(n, 5), differs = x;
+        std::string x = text(n, 5);
+        std::string differs = x;
         if (n > 0) differs[n / 2] = '#';
         const int len = static_cast<int>(n);
         for (std::size_t slack = 0; slack < 32; ++slack) {
@@ -232,9 +244,11 @@ TEST_P(PathTest, FoldsEveryPairOfBytesInVectorLanes) {
     // Each pair sits past the first byte, which the routines compare on
     // their own, in the first block and in a later one, with the same bytes
     // before it.
-    Guarded left, right;
+    Guarded left;
+    Guarded right;
     for (const std::size_t at : {5, 40}) {
-        std::string x = text(at, 7), y = x;
+        std::string x = text(at, 7);
+        std::string y = x;
         x += ' ';
         y += ' ';
         for (int a = 1; a < 256; ++a) {
@@ -256,15 +270,17 @@ TEST_P(PathTest, MixedCaseLettersInEveryLane) {
     // Every letter of the set in both cases, at every lane position: the
     // two sides fold to the same string, until one side holds a byte that
     // only looks like a partner.
-    std::string letters, swapped;
+    std::string letters;
     for (int c = 'A'; c <= 'Z'; ++c) letters += static_cast<char>(c);
     for (const unsigned char capital : model::kCapitals) letters += static_cast<char>(capital);
     const std::size_t capitals = letters.size();
     for (std::size_t i = 0; i < capitals; ++i) letters += static_cast<char>(letters[i] | 0x20);
     letters += static_cast<char>(model::kSharpS);
-    Guarded left, right;
+    Guarded left;
+    Guarded right;
     for (std::size_t r = 0; r < 64; ++r) {
-        std::string x, y;
+        std::string x;
+        std::string y;
         for (std::size_t i = 0; i < 2 * letters.size(); ++i) {
             const auto c = static_cast<unsigned char>(letters[(i + r) % letters.size()]);
             x += static_cast<char>(c);
@@ -290,15 +306,19 @@ TEST_P(PathTest, AgreesWithTheModelOnRandomInputs) {
     // Short strings over bytes where the rules change, NULs included for
     // mystrncmp's areas, at random offsets, with counts around their ends.
     static const std::string_view kBytes("aAzZ_@`{\xC4\xE4\xDF\xFF\xE0\xC0\x80\x7F\0\0", 18);
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): a fixed seed gives the same cases every run
     std::mt19937 random(2026);
-    Guarded left, right;
+    Guarded left;
+    Guarded right;
     for (int i = 0; i < 20000; ++i) {
-        std::string x(random() % 70, ' '), y;
+        std::string x(random() % 70, ' ');
+        std::string y;
         for (char& c : x) c = kBytes[random() % kBytes.size()];
         y = x;
         if (!y.empty() && random() % 4 != 0) y[random() % y.size()] = kBytes[random() % kBytes.size()];
         if (random() % 4 == 0) y.resize(random() % (y.size() + 1));
-        const unsigned i_off = random() % 64, j_off = random() % 64;
+        const unsigned i_off = random() % 64;
+        const unsigned j_off = random() % 64;
         const int count = static_cast<int>(random() % 80) - 2;
         areas(left.area_at(i_off, x), right.area_at(j_off, y), x, y, count);
         const std::string_view xs = std::string_view(x).substr(0, x.find('\0'));

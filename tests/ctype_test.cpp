@@ -32,7 +32,7 @@ std::string hex(std::string_view s) {
     std::string out;
     char buf[4];
     for (const char c : s) {
-        std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned char>(c));
+        static_cast<void>(std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned char>(c)));
         out += buf;
     }
     return out.empty() ? "(empty)" : out;
@@ -40,7 +40,7 @@ std::string hex(std::string_view s) {
 
 testing::Message byte(int c) {
     char buf[8];
-    std::snprintf(buf, sizeof buf, "0x%02X", c);
+    static_cast<void>(std::snprintf(buf, sizeof buf, "0x%02X", c));  // fits: c is 0 to 255
     return testing::Message() << "byte " << buf;
 }
 
@@ -164,7 +164,8 @@ struct CountedRow {
 // Each string and area is placed so that its last byte touches a guard
 // page: a routine that reads one byte too far faults.
 void check(int (*routine)(const char*, const char*), const std::vector<Row>& rows) {
-    Guarded left, right;
+    Guarded left;
+    Guarded right;
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "row at line " << r.line);
         EXPECT_EQ(routine(place_string(left, r.lhs), place_string(right, r.rhs)), r.expected);
@@ -173,7 +174,8 @@ void check(int (*routine)(const char*, const char*), const std::vector<Row>& row
 
 void check(int (*routine)(const char*, const char*, int), bool areas,
            const std::vector<CountedRow>& rows) {
-    Guarded left, right;
+    Guarded left;
+    Guarded right;
     for (const CountedRow& r : rows) {
         SCOPED_TRACE(testing::Message() << "row at line " << r.line);
         const char* lhs = areas ? place_area(left, r.lhs) : place_string(left, r.lhs);
@@ -284,11 +286,12 @@ TEST(Comparisons, Mystrncasecmp) {
 
 TEST(Comparisons, EveryPairOfSingleBytes) {
     // Sweeps the fold table entry by entry; byte 0 stands for the empty string.
-    Guarded left, right;
+    Guarded left;
+    Guarded right;
     for (int a = 0; a < 256; ++a) {
         for (int b = 0; b < 256; ++b) {
-            const char* lhs = left.string(std::string(a ? 1 : 0, static_cast<char>(a)));
-            const char* rhs = right.string(std::string(b ? 1 : 0, static_cast<char>(b)));
+            const char* lhs = left.string(std::string(a != 0 ? 1 : 0, static_cast<char>(a)));
+            const char* rhs = right.string(std::string(b != 0 ? 1 : 0, static_cast<char>(b)));
             ASSERT_EQ(mystrcmp(lhs, rhs), a - b) << byte(a) << " against " << byte(b);
             ASSERT_EQ(mystrcasecmp(lhs, rhs), model::kFold[a] - model::kFold[b])
                 << byte(a) << " against " << byte(b);
@@ -309,19 +312,22 @@ TEST(Comparisons, HeapStringsOfTheirOwnSize) {
         const std::string x = std::string(kLongUpper.substr(0, n % 97)) + std::string(n - n % 97, 'q');
         std::string y = x;
         if (n > 0) y.back() = '!';
-        const std::string xs = x + '\0', ys = y + '\0';
+        const std::string xs = x + '\0';
+        const std::string ys = y + '\0';
         const int len = static_cast<int>(n);
         for (std::size_t i = 0; i < 16; ++i) {
             for (std::size_t j = 0; j < 16; ++j) {
                 SCOPED_TRACE(testing::Message() << n << " bytes at +" << i << " and +" << j);
-                const auto lhs = place(i, xs), rhs = place(j, ys);
+                const auto lhs = place(i, xs);
+                const auto rhs = place(j, ys);
                 const char* l = lhs.get() + i;
                 const char* r = rhs.get() + j;
                 ASSERT_EQ(mystrcmp(l, r), model::cmp(x, y));
                 ASSERT_EQ(mystrcasecmp(l, r), model::casecmp(x, y));
                 ASSERT_EQ(mystrncasecmp(l, r, -1), model::casecmp(x, y));
                 ASSERT_EQ(mystrncmp(l, r, len + 1), *model::ncmp(xs, ys, len + 1));
-                const auto left = place(i, x), right = place(j, y);
+                const auto left = place(i, x);
+                const auto right = place(j, y);
                 ASSERT_EQ(mystrncmp(left.get() + i, right.get() + j, len), *model::ncmp(x, y, len));
                 ASSERT_EQ(mystrncasecmp(left.get() + i, right.get() + j, len),
                           model::ncasecmp(x, y, len));
@@ -370,7 +376,8 @@ std::vector<std::string> edge_strings() {
 
 TEST(Comparisons, AgreeWithTheModelOnEdgeBytes) {
     const std::vector<std::string> strings = edge_strings();
-    Guarded left, right;
+    Guarded left;
+    Guarded right;
     int failures = 0;
     const auto expect = [&](const char* name, const std::string& a, const std::string& b, int count,
                             int got, int want) {
