@@ -73,7 +73,7 @@ private:
     }
 
     static void fill(char* lhs, char* rhs, std::size_t size, bool caseless, bool latin1) {
-        std::memset(lhs, latin1 ? '\xE4' : 'a', size);  // ä
+        std::memset(lhs, latin1 ? '\xE4' : 'a', size);                   // ä
         std::memset(rhs, latin1 ? '\xC4' : caseless ? 'A' : 'a', size);  // Ä
         lhs[size] = rhs[size] = '\0';
         if (size > 0 && !latin1) rhs[size - 1] = caseless ? 'B' : 'b';
@@ -129,7 +129,8 @@ std::vector<Case> cases() {
     }
     all.push_back({"4096+3+10", std::make_unique<Pairs>(4096, 3, 10, false),
                    std::make_unique<Pairs>(4096, 3, 10, true)});
-    all.push_back({"mix0-32", std::make_unique<Pairs>(512, false), std::make_unique<Pairs>(512, true)});
+    all.push_back(
+        {"mix0-32", std::make_unique<Pairs>(512, false), std::make_unique<Pairs>(512, true)});
     return all;
 }
 
@@ -158,8 +159,8 @@ public:
         std::printf("\n");
         for (const Routine& r : kRoutines) {
             std::printf("%-14s", r.ours);
-            for (const std::string& column : columns_) print(std::string(r.ours) + "/" + column,
-                                                             std::string(r.peer) + "/" + column);
+            for (const std::string& column : columns_)
+                print(std::string(r.ours) + "/" + column, std::string(r.peer) + "/" + column);
             std::printf("\n");
         }
         std::printf("\ntime / the byte loop's time, 4096 bytes of \xC3\xA4 against \xC3\x84\n");
@@ -213,11 +214,13 @@ int main(int argc, char** argv) {
     }
     const Pairs latin1(4096, 0, 0, true, true);
     using anyform::Path;
-    benchmark::RegisterBenchmark("mystrcasecmp/latin1", compare<mystrcasecmp>, &latin1)->Apply(fastest);
+    benchmark::RegisterBenchmark("mystrcasecmp/latin1", compare<mystrcasecmp>, &latin1)
+        ->Apply(fastest);
     benchmark::RegisterBenchmark("mystrcasecmp-bytes/latin1",
                                  compare<anyform::strcasecmp_on<Path::kBytes>>, &latin1)
         ->Apply(fastest);
-    benchmark::RegisterBenchmark("mystrncasecmp/latin1", compare<mystrncasecmp>, &latin1)->Apply(fastest);
+    benchmark::RegisterBenchmark("mystrncasecmp/latin1", compare<mystrncasecmp>, &latin1)
+        ->Apply(fastest);
     benchmark::RegisterBenchmark("mystrncasecmp-bytes/latin1",
                                  compare<anyform::strncasecmp_on<Path::kBytes>>, &latin1)
         ->Apply(fastest);

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        static_cast<std::size_t>(in.count) <= std::min(in.lhs.size(), in.rhs.size());
     on_every_path(in, [&](auto path, const Sides& s) {
         constexpr anyform::Path P = decltype(path)::value;
-        expect("mystrcasecmp", P, in, anyform::strcasecmp_on<P>(s.lhs, s.rhs), model::casecmp(a, b));
+        expect("mystrcasecmp", P, in, anyform::strcasecmp_on<P>(s.lhs, s.rhs),
+               model::casecmp(a, b));
         expect("mystrncasecmp", P, in, anyform::strncasecmp_on<P>(s.lhs, s.rhs, in.count),
                model::ncasecmp(a, b, in.count));
         if (areas) {

@@ -138,8 +138,9 @@ int walk(const char* lhs, const char* rhs, std::size_t count) {
     // The compiler's runtime finds the CPU's features before main; before
     // that the check fails, and the SSE2 path gives the same results.
     if (P == Path::kFastest) {
-        if (__builtin_cpu_supports("avx2")) return walk_avx2<Fold, StopAtNul, Bounded>(a, b, count, charmap);
-        return walk_sse2<Fold, StopAtNul, Bounded>(a, b, count, charmap);
+        const bool avx2 = __builtin_cpu_supports("avx2");
+        return avx2 ? walk_avx2<Fold, StopAtNul, Bounded>(a, b, count, charmap)
+                    : walk_sse2<Fold, StopAtNul, Bounded>(a, b, count, charmap);
     }
 #endif
 #endif
@@ -199,10 +200,10 @@ int strncasecmp_on(const char* lhs, const char* rhs, int count) {
     return walk<P, true, true, true>(lhs, rhs, static_cast<std::size_t>(count));
 }
 
-#define ANYFORM_PATH(P)                                             \
-    template int strcmp_on<P>(const char*, const char*);            \
-    template int strncmp_on<P>(const char*, const char*, int);      \
-    template int strcasecmp_on<P>(const char*, const char*);        \
+#define ANYFORM_PATH(P)                                        \
+    template int strcmp_on<P>(const char*, const char*);       \
+    template int strncmp_on<P>(const char*, const char*, int); \
+    template int strcasecmp_on<P>(const char*, const char*);   \
     template int strncasecmp_on<P>(const char*, const char*, int);
 ANYFORM_PATH(Path::kBytes)
 ANYFORM_PATH(Path::kSse2)

@@ -22,7 +22,9 @@ struct Avx2 {
         return v;
     }
     static Vec zero() { return _mm256_setzero_si256(); }
-    static Vec constant(const unsigned char* bytes) { return _mm256_load_si256(reinterpret_cast<const Vec*>(bytes)); }
+    static Vec constant(const unsigned char* bytes) {
+        return _mm256_load_si256(reinterpret_cast<const Vec*>(bytes));
+    }
     static Vec eq(Vec x, Vec y) { return _mm256_cmpeq_epi8(x, y); }
     static Vec min(Vec x, Vec y) { return _mm256_min_epu8(x, y); }
     static Vec add(Vec x, Vec y) { return _mm256_add_epi8(x, y); }
@@ -54,14 +56,16 @@ struct Avx2 {
         const Vec from = _mm256_add_epi8(lane, _mm256_set1_epi8(static_cast<char>(s % 16)));
         // An index with its top bit set takes a zero: past 15 in the first
         // block, below 16 in the second.
-        return {_mm256_adds_epu8(from, _mm256_set1_epi8(0x70)), _mm256_sub_epi8(from, _mm256_set1_epi8(16))};
+        return {_mm256_adds_epu8(from, _mm256_set1_epi8(0x70)),
+                _mm256_sub_epi8(from, _mm256_set1_epi8(16))};
     }
     template <bool Upper>
     static Vec window(Vec lo, Vec hi, const Shift& by) {
         const Vec across = _mm256_permute2x128_si256(lo, hi, 0x21);  // lo's upper half, hi's lower
         const Vec first = Upper ? across : lo;
         const Vec second = Upper ? hi : across;
-        return _mm256_or_si256(_mm256_shuffle_epi8(first, by.own), _mm256_shuffle_epi8(second, by.next));
+        return _mm256_or_si256(_mm256_shuffle_epi8(first, by.own),
+                               _mm256_shuffle_epi8(second, by.next));
     }
 };
 
@@ -73,9 +77,9 @@ int walk_avx2(const unsigned char* a, const unsigned char* b, std::size_t count,
     return walk<Avx2, Fold, StopAtNul, Bounded>(a, b, count, fold);
 }
 
-#define ANYFORM_WALK(...)                                                                      \
+#define ANYFORM_WALK(...)                                                                        \
     template int walk_avx2<__VA_ARGS__>(const unsigned char*, const unsigned char*, std::size_t, \
-                                     const unsigned char*);
+                                        const unsigned char*);
 ANYFORM_WALK(false, true, false)  // mystrcmp
 ANYFORM_WALK(false, false, true)  // mystrncmp
 ANYFORM_WALK(true, true, false)   // mystrcasecmp, and mystrncasecmp without a bound

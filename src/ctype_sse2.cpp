@@ -22,7 +22,9 @@ struct Sse2 {
         return v;
     }
     static Vec zero() { return _mm_setzero_si128(); }
-    static Vec constant(const unsigned char* bytes) { return _mm_load_si128(reinterpret_cast<const Vec*>(bytes)); }
+    static Vec constant(const unsigned char* bytes) {
+        return _mm_load_si128(reinterpret_cast<const Vec*>(bytes));
+    }
     static Vec eq(Vec x, Vec y) { return _mm_cmpeq_epi8(x, y); }
     static Vec min(Vec x, Vec y) { return _mm_min_epu8(x, y); }
     static Vec add(Vec x, Vec y) { return _mm_add_epi8(x, y); }
@@ -53,7 +55,8 @@ struct Sse2 {
     }
     template <bool Upper>
     static Vec window(Vec lo, Vec hi, const Shift& by) {
-        const Vec middle = _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(lo), _mm_castsi128_pd(hi), 1));
+        const Vec middle =
+            _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(lo), _mm_castsi128_pd(hi), 1));
         const Vec from = Upper ? middle : lo;
         const Vec then = Upper ? hi : middle;
         return _mm_or_si128(_mm_srl_epi64(from, by.right), _mm_sll_epi64(then, by.left));
@@ -68,9 +71,9 @@ int walk_sse2(const unsigned char* a, const unsigned char* b, std::size_t count,
     return walk<Sse2, Fold, StopAtNul, Bounded>(a, b, count, fold);
 }
 
-#define ANYFORM_WALK(...)                                                                      \
+#define ANYFORM_WALK(...)                                                                        \
     template int walk_sse2<__VA_ARGS__>(const unsigned char*, const unsigned char*, std::size_t, \
-                                     const unsigned char*);
+                                        const unsigned char*);
 ANYFORM_WALK(false, true, false)  // mystrcmp
 ANYFORM_WALK(false, false, true)  // mystrncmp
 ANYFORM_WALK(true, true, false)   // mystrcasecmp, and mystrncasecmp without a bound

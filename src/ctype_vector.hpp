@@ -23,9 +23,13 @@ constexpr Lanes kAll = T::kWidth == 32 ? ~Lanes{0} : (Lanes{1} << T::kWidth) - 1
 
 // The lanes from n up, through n, and below n, of a vector of T; n < T::kWidth.
 template <class T>
-constexpr Lanes lanes_from(unsigned n) { return kAll<T> & (~Lanes{0} << n); }
+constexpr Lanes lanes_from(unsigned n) {
+    return kAll<T> & (~Lanes{0} << n);
+}
 template <class T>
-constexpr Lanes lanes_through(unsigned n) { return kAll<T> >> (T::kWidth - 1 - n); }
+constexpr Lanes lanes_through(unsigned n) {
+    return kAll<T> >> (T::kWidth - 1 - n);
+}
 constexpr Lanes lanes_below(unsigned n) { return (Lanes{1} << n) - 1; }
 
 constexpr unsigned lowest(Lanes lanes) { return static_cast<unsigned>(__builtin_ctz(lanes)); }
@@ -45,7 +49,9 @@ constexpr Repeated<C> repeated() {
 template <unsigned char C>
 constexpr Repeated<C> kRepeated = repeated<C>();
 template <class T, unsigned char C>
-[[gnu::always_inline]] inline typename T::Vec splat() { return T::constant(kRepeated<C>.bytes); }
+[[gnu::always_inline]] inline typename T::Vec splat() {
+    return T::constant(kRepeated<C>.bytes);
+}
 
 // The lanes where a walk ends, given where x and y count as the same: where
 // they differ, and with StopAtNul where x is NUL (where x and y are the same,
@@ -62,8 +68,8 @@ template <class T, bool StopAtNul>
 // capitals Ä Ö Ü É È Í Ì Ó Ò Ú Ù: C4 D6 DC C9 C8 CD CC D3 D2 DA D9, of which
 // È É, Ì Í and Ò Ó differ only in bit 0.
 template <class T, bool StopAtNul>
-[[gnu::always_inline]] inline Lanes latin1_stops(typename T::Vec x, typename T::Vec y, typename T::Vec same,
-                                                 Lanes keep) {
+[[gnu::always_inline]] inline Lanes latin1_stops(typename T::Vec x, typename T::Vec y,
+                                                 typename T::Vec same, Lanes keep) {
     using Vec = typename T::Vec;
     const Vec partner = T::eq(T::bit_xor(x, y), splat<T, 0x20>());
     const Vec capital = T::bit_andnot(splat<T, 0x20>(), x);
@@ -90,7 +96,8 @@ template <class T, bool Fold, bool StopAtNul>
     } else {
         // a to z, moved to the bottom of the signed range: -128 to -103.
         const Vec small = T::bit_or(x, splat<T, 0x20>());
-        const Vec letter = T::less(T::add(small, splat<T, 0x80 - 'a'>()), splat<T, 0x80 - 'a' + 'z' + 1>());
+        const Vec letter =
+            T::less(T::add(small, splat<T, 0x80 - 'a'>()), splat<T, 0x80 - 'a' + 'z' + 1>());
         const Vec bit5 = T::bit_and(letter, splat<T, 0x20>());
         const Vec same = T::eq(T::bit_or(x, bit5), T::bit_or(y, bit5));
         const Lanes found = ends<T, StopAtNul>(x, same) & keep;
@@ -127,8 +134,8 @@ Lanes last_lanes(std::size_t count, unsigned lead_in) {
 // The walk of two strings that lie as deep into their blocks: they step
 // together, from the step after the first.
 template <class T, bool Fold, bool StopAtNul, bool Bounded>
-[[gnu::always_inline]] inline std::size_t stop_together(const unsigned char* a, const unsigned char* b,
-                                                        std::size_t count) {
+[[gnu::always_inline]] inline std::size_t stop_together(const unsigned char* a,
+                                                        const unsigned char* b, std::size_t count) {
     const auto lead_in = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(a) % T::kWidth);
     const std::uintptr_t a_block = reinterpret_cast<std::uintptr_t>(a) - lead_in;
     const std::uintptr_t b_block = reinterpret_cast<std::uintptr_t>(b) - lead_in;
@@ -166,7 +173,8 @@ template <class T, bool Fold, bool StopAtNul, bool Bounded>
 // first byte. Which string leads does not change where the walk ends.
 template <class T, bool Fold, bool StopAtNul, bool Bounded, bool Upper>
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): a tuned walk, its loops unrolled
-[[gnu::always_inline]] inline std::size_t stop_shifted(const unsigned char* a, const unsigned char* b, std::size_t count) {
+[[gnu::always_inline]] inline std::size_t stop_shifted(const unsigned char* a,
+                                                       const unsigned char* b, std::size_t count) {
     using Vec = typename T::Vec;
     constexpr std::size_t kWidth = T::kWidth;
     const auto address = [](const unsigned char* p) { return reinterpret_cast<std::uintptr_t>(p); };
@@ -194,7 +202,8 @@ template <class T, bool Fold, bool StopAtNul, bool Bounded, bool Upper>
         const auto stops_at = [&](Lanes walk) {
             const Vec next = nul != 0 ? T::zero() : T::load(other_block + step + kWidth);
             const Vec x = T::load(lead_block + step);
-            const Lanes found = stops<T, Fold, StopAtNul>(x, T::template window<Upper>(current, next, by), walk);
+            const Lanes found =
+                stops<T, Fold, StopAtNul>(x, T::template window<Upper>(current, next, by), walk);
             current = next;
             nul = T::mask(T::eq(current, T::zero()));
             return found;
@@ -212,13 +221,15 @@ template <class T, bool Fold, bool StopAtNul, bool Bounded, bool Upper>
         // lanes before the ones it fills have matched and the count reaches it.
         const Lanes near = lanes_below(static_cast<unsigned>(kWidth) - (other_in - lead_in));
         const auto near_stops = [&](Vec x, Lanes walk) {
-            return stops<T, Fold, StopAtNul>(x, T::template window<Upper>(current, T::zero(), by), walk & near);
+            return stops<T, Fold, StopAtNul>(x, T::template window<Upper>(current, T::zero(), by),
+                                             walk & near);
         };
         const auto stops_at = [&](Lanes walk) {
             const Vec x = T::load(lead_block + step);
             if (const Lanes found = near_stops(x, walk)) return found;
             const Vec next = T::load(other_block + step + kWidth);
-            const Lanes found = stops<T, Fold, StopAtNul>(x, T::template window<Upper>(current, next, by), walk & ~near);
+            const Lanes found = stops<T, Fold, StopAtNul>(
+                x, T::template window<Upper>(current, next, by), walk & ~near);
             current = next;
             return found;
         };
@@ -240,8 +251,9 @@ template <class T, bool Fold, bool StopAtNul, bool Bounded, bool Upper>
         const Vec x = T::load(lead_block + step);
         if (const Lanes found = near_stops(x, walk)) return at(step, found);
         if ((walk & ~near) == 0) return count;
-        const Lanes found = stops<T, Fold, StopAtNul>(x, T::template window<Upper>(current, T::load(other_block + step + kWidth), by),
-                                                      walk & ~near);
+        const Lanes found = stops<T, Fold, StopAtNul>(
+            x, T::template window<Upper>(current, T::load(other_block + step + kWidth), by),
+            walk & ~near);
         return found != 0 ? at(step, found) : count;
     }
 }
@@ -257,8 +269,8 @@ template <class T, bool Fold, bool StopAtNul, bool Bounded>
 }
 
 template <class T, bool Fold, bool StopAtNul, bool Bounded>
-[[gnu::noinline]] int walk_shifted(const unsigned char* a, const unsigned char* b, std::size_t count,
-                                   const unsigned char* fold) {
+[[gnu::noinline]] int walk_shifted(const unsigned char* a, const unsigned char* b,
+                                   std::size_t count, const unsigned char* fold) {
     // The traits split the shifts in two, each with a loop of its own, so
     // that the loops make no choice of their own.
     const auto a_in = reinterpret_cast<std::uintptr_t>(a) % T::kWidth;
@@ -270,17 +282,19 @@ template <class T, bool Fold, bool StopAtNul, bool Bounded>
 }
 
 template <class T, bool Fold, bool StopAtNul, bool Bounded>
-[[gnu::noinline]] int walk_together(const unsigned char* a, const unsigned char* b, std::size_t count,
-                                    const unsigned char* fold) {
-    return difference<T, Fold, StopAtNul, Bounded>(a, b, count, fold,
-                                                   stop_together<T, Fold, StopAtNul, Bounded>(a, b, count));
+[[gnu::noinline]] int walk_together(const unsigned char* a, const unsigned char* b,
+                                    std::size_t count, const unsigned char* fold) {
+    return difference<T, Fold, StopAtNul, Bounded>(
+        a, b, count, fold, stop_together<T, Fold, StopAtNul, Bounded>(a, b, count));
 }
 
 template <class T, bool Fold, bool StopAtNul, bool Bounded>
-int walk(const unsigned char* a, const unsigned char* b, std::size_t count, const unsigned char* fold) {
+int walk(const unsigned char* a, const unsigned char* b, std::size_t count,
+         const unsigned char* fold) {
     static_assert(StopAtNul || Bounded, "a walk ends at a NUL or after a count");
     const auto lead_in = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(a) % T::kWidth);
-    if ((reinterpret_cast<std::uintptr_t>(a) ^ reinterpret_cast<std::uintptr_t>(b)) % T::kWidth != 0) {
+    if ((reinterpret_cast<std::uintptr_t>(a) ^ reinterpret_cast<std::uintptr_t>(b)) % T::kWidth !=
+        0) {
         return walk_shifted<T, Fold, StopAtNul, Bounded>(a, b, count, fold);
     }
     // The first step of two strings as deep into their blocks, on its own,
@@ -292,13 +306,16 @@ int walk(const unsigned char* a, const unsigned char* b, std::size_t count, cons
     const std::size_t reach = count + lead_in;  // with a bound, the lanes it reaches from the first
     if (Bounded && reach <= T::kWidth) walk &= last_lanes<T>(count, lead_in);
     Lanes found = stops<T, Fold, StopAtNul>(T::load(a_block), T::load(b_block), walk);
-    if (found != 0) return difference<T, Fold, StopAtNul, Bounded>(a, b, count, fold, lowest(found) - lead_in);
+    if (found != 0)
+        return difference<T, Fold, StopAtNul, Bounded>(a, b, count, fold, lowest(found) - lead_in);
     if (Bounded && reach <= T::kWidth) return 0;
-    if (!Bounded || reach > 2 * T::kWidth) return walk_together<T, Fold, StopAtNul, Bounded>(a, b, count, fold);
+    if (!Bounded || reach > 2 * T::kWidth)
+        return walk_together<T, Fold, StopAtNul, Bounded>(a, b, count, fold);
     found = stops<T, Fold, StopAtNul>(T::load(a_block + T::kWidth), T::load(b_block + T::kWidth),
                                       last_lanes<T>(count, lead_in));
     if (found == 0) return 0;
-    return difference<T, Fold, StopAtNul, Bounded>(a, b, count, fold, T::kWidth + lowest(found) - lead_in);
+    return difference<T, Fold, StopAtNul, Bounded>(a, b, count, fold,
+                                                   T::kWidth + lowest(found) - lead_in);
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ void compare(std::size_t n, std::size_t i, std::size_t j) {
         using anyform::strcasecmp_on, anyform::strcmp_on, anyform::strncasecmp_on,
             anyform::strncmp_on;
         expect("mystrcmp", P, strcmp_on<P>(lhs, rhs), strcmp_on<Path::kBytes>(lhs, rhs), n, i, j);
-        expect("mystrcasecmp", P, strcasecmp_on<P>(lhs, rhs),
-               strcasecmp_on<Path::kBytes>(lhs, rhs), n, i, j);
+        expect("mystrcasecmp", P, strcasecmp_on<P>(lhs, rhs), strcasecmp_on<Path::kBytes>(lhs, rhs),
+               n, i, j);
         for (const int count : {len + 1, len, INT_MAX, -1}) {
             expect("mystrncasecmp", P, strncasecmp_on<P>(lhs, rhs, count),
                    strncasecmp_on<Path::kBytes>(lhs, rhs, count), n, i, j);
@@ -77,7 +77,8 @@ void compare(std::size_t n, std::size_t i, std::size_t j) {
 template <Path P>
 void sweep() {
     if (!anyform::has_path(P)) {
-        std::printf("path %d: not in this build or not on this CPU, skipped\n", static_cast<int>(P));
+        std::printf("path %d: not in this build or not on this CPU, skipped\n",
+                    static_cast<int>(P));
         return;
     }
     for (std::size_t n = 0; n <= 130; ++n) {

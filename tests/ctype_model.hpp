@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace model {
@@ -85,6 +87,19 @@ inline std::optional<int> ncmp(std::string_view a, std::string_view b, int count
         if (a[n] != b[n]) return at(a, n) - at(b, n);
     }
     return 0;
+}
+
+// A byte string as a failing test shows it: its bytes in hex, or only its
+// length when it is long.
+inline std::string hex(std::string_view s) {
+    if (s.size() > 100) return std::to_string(s.size()) + " bytes";
+    std::string out;
+    char buf[4];
+    for (const char c : s) {
+        static_cast<void>(std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned char>(c)));
+        out += buf;
+    }
+    return out.empty() ? "(empty)" : out;
 }
 
 }  // namespace model

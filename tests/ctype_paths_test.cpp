@@ -34,8 +34,8 @@ struct Routines {
 };
 
 template <Path P>
-constexpr Routines kOn = {anyform::strcmp_on<P>, anyform::strncmp_on<P>,
-                          anyform::strcasecmp_on<P>, anyform::strncasecmp_on<P>};
+constexpr Routines kOn = {anyform::strcmp_on<P>, anyform::strncmp_on<P>, anyform::strcasecmp_on<P>,
+                          anyform::strncasecmp_on<P>};
 
 const char* name(Path path) {
     switch (path) {
@@ -45,17 +45,6 @@ const char* name(Path path) {
         case Path::kFastest: return "Fastest";
     }
     return "?";
-}
-
-std::string hex(std::string_view s) {
-    if (s.size() > 80) return std::to_string(s.size()) + " bytes";
-    std::string out;
-    char buf[4];
-    for (const char c : s) {
-        static_cast<void>(std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned char>(c)));
-        out += buf;
-    }
-    return out.empty() ? "(empty)" : out;
 }
 
 // Where the vector paths' block edges fall: every size a path's blocks have,
@@ -73,7 +62,8 @@ std::vector<std::size_t> lengths() {
 // letters, none NUL.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a length, then a seed most calls leave out
 std::string text(std::size_t n, unsigned seed = 1) {
-    static const std::string_view kBytes = "AbCdEfGhIjKlMnOpQrStUvWxYz0189_@[`{\xC4\xE4\xDF\xFF\xD9\xF9\x7F\x80";
+    static const std::string_view kBytes =
+        "AbCdEfGhIjKlMnOpQrStUvWxYz0189_@[`{\xC4\xE4\xDF\xFF\xD9\xF9\x7F\x80";
     std::string s(n, ' ');
     for (std::size_t i = 0; i < n; ++i) s[i] = kBytes[(i * 7 + seed) % kBytes.size()];
     return s;
@@ -100,10 +90,10 @@ protected:
     void expect(const char* routine, int got, int want, std::string_view x, std::string_view y,
                 const char* lhs, const char* rhs, int count) {
         if (got == want || ++failures_ > 8) return;
-        ADD_FAILURE() << name(GetParam()) << " " << routine << "(" << hex(x) << " at +"
-                      << reinterpret_cast<std::uintptr_t>(lhs) % 64 << ", " << hex(y) << " at +"
-                      << reinterpret_cast<std::uintptr_t>(rhs) % 64 << ", count " << count
-                      << ") gave " << got << ", the model " << want;
+        ADD_FAILURE() << name(GetParam()) << " " << routine << "(" << model::hex(x) << " at +"
+                      << reinterpret_cast<std::uintptr_t>(lhs) % 64 << ", " << model::hex(y)
+                      << " at +" << reinterpret_cast<std::uintptr_t>(rhs) % 64 << ", count "
+                      << count << ") gave " << got << ", the model " << want;
     }
 
     // The strings x and y, placed at lhs and rhs with their NULs, through
@@ -130,8 +120,8 @@ protected:
             expect("mystrncmp", on_.ncmp(lhs, rhs, count), *want, x, y, lhs, rhs, count);
         }
         if (count >= 0 && static_cast<std::size_t>(count) <= std::min(x.size(), y.size())) {
-            expect("mystrncasecmp", on_.ncasecmp(lhs, rhs, count), model::ncasecmp(x, y, count),
-                   x, y, lhs, rhs, count);
+            expect("mystrncasecmp", on_.ncasecmp(lhs, rhs, count), model::ncasecmp(x, y, count), x,
+                   y, lhs, rhs, count);
         }
     }
 
@@ -179,18 +169,21 @@ TEST_P(PathTest, StopsOnEachSideOfEveryBlockEdge) {
         std::string partner = base;
         differs[at] = static_cast<char>(base[at] ^ 0x01);
         ends[at] = '\0';
-        partner[at] = static_cast<char>(model::to_upper(static_cast<unsigned char>(base[at])) ==
-                                                static_cast<unsigned char>(base[at])
-                                            ? model::to_lower(static_cast<unsigned char>(base[at]))
-                                            : model::to_upper(static_cast<unsigned char>(base[at])));
+        partner[at] =
+            static_cast<char>(model::to_upper(static_cast<unsigned char>(base[at])) ==
+                                      static_cast<unsigned char>(base[at])
+                                  ? model::to_lower(static_cast<unsigned char>(base[at]))
+                                  : model::to_upper(static_cast<unsigned char>(base[at])));
         const std::string_view short_base = std::string_view(base).substr(0, at);
         for (unsigned i = 0; i < 32; ++i) {
             for (unsigned j = 0; j < 32; ++j) {
                 const char* lhs = left.area_at(i, base + '\0');
                 for (const std::string* y : {&differs, &ends, &partner}) {
                     const char* rhs = right.area_at(j, *y + '\0');
-                    const std::string_view ys = std::string_view(rhs, y->size()).substr(0, y->find('\0'));
-                    strings(lhs, rhs, base, ys, {100, static_cast<int>(at) + 1, static_cast<int>(at)});
+                    const std::string_view ys =
+                        std::string_view(rhs, y->size()).substr(0, y->find('\0'));
+                    strings(lhs, rhs, base, ys,
+                            {100, static_cast<int>(at) + 1, static_cast<int>(at)});
                     // NOLINTNEXTLINE(readability-suspicious-call-argument): the other way round
                     strings(rhs, lhs, ys, base, {101});
                 }
@@ -284,7 +277,9 @@ TEST_P(PathTest, MixedCaseLettersInEveryLane) {
         for (std::size_t i = 0; i < 2 * letters.size(); ++i) {
             const auto c = static_cast<unsigned char>(letters[(i + r) % letters.size()]);
             x += static_cast<char>(c);
-            y += static_cast<char>(i % 3 == 0 ? c : model::to_lower(c) == c ? model::to_upper(c) : model::to_lower(c));
+            y += static_cast<char>(i % 3 == 0                ? c
+                                   : model::to_lower(c) == c ? model::to_upper(c)
+                                                             : model::to_lower(c));
         }
         const int len = static_cast<int>(x.size());
         strings(left.string_at(r % 32, x), right.string_at(r / 2, y), x, y, {len, len + 1});
@@ -315,7 +310,8 @@ TEST_P(PathTest, AgreesWithTheModelOnRandomInputs) {
         std::string y;
         for (char& c : x) c = kBytes[random() % kBytes.size()];
         y = x;
-        if (!y.empty() && random() % 4 != 0) y[random() % y.size()] = kBytes[random() % kBytes.size()];
+        if (!y.empty() && random() % 4 != 0)
+            y[random() % y.size()] = kBytes[random() % kBytes.size()];
         if (random() % 4 == 0) y.resize(random() % (y.size() + 1));
         const unsigned i_off = random() % 64;
         const unsigned j_off = random() % 64;

@@ -28,16 +28,6 @@ static_assert(std::is_same_v<decltype(tToLOW), unsigned char[256]>);
 static_assert(std::is_same_v<decltype(_uchars_), unsigned char[12]>);
 static_assert(std::is_same_v<decltype(_lchars_), unsigned char[13]>);
 
-std::string hex(std::string_view s) {
-    std::string out;
-    char buf[4];
-    for (const char c : s) {
-        static_cast<void>(std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned char>(c)));
-        out += buf;
-    }
-    return out.empty() ? "(empty)" : out;
-}
-
 testing::Message byte(int c) {
     char buf[8];
     static_cast<void>(std::snprintf(buf, sizeof buf, "0x%02X", c));  // fits: c is 0 to 255
@@ -129,17 +119,26 @@ TEST(Tables, FoldIgnoresWritesToTheGlobalMaps) {
 // Strings that agree over many bytes.
 constexpr std::string_view kPangram = "the quick brown fox jumps over the lazy dog, again!";
 constexpr std::string_view kLong =
-    "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz";
+    "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuv"
+    "wxyz";
 constexpr std::string_view kLongLastDiffers =
-    "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxz";
+    "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuv"
+    "wxz";
 constexpr std::string_view kLongUpper =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUV"
+    "WXYZ";
 
 // KÄSE UND ÜBER ÉTÉ IN MÜNCHEN, ÖFTER, in capitals and in small letters.
 constexpr std::string_view kSentenceUpper =
-    "K\xC4SE UND \xDC" "BER \xC9T\xC9 IN M\xDC" "NCHEN, \xD6" "FTER";
+    "K\xC4SE UND \xDC"
+    "BER \xC9T\xC9 IN M\xDC"
+    "NCHEN, \xD6"
+    "FTER";
 constexpr std::string_view kSentenceLower =
-    "k\xE4se und \xFC" "ber \xE9t\xE9 in m\xFC" "nchen, \xF6" "fter";
+    "k\xE4se und \xFC"
+    "ber \xE9t\xE9 in m\xFC"
+    "nchen, \xF6"
+    "fter";
 
 // A comparison's argument: a byte string, or a null pointer.
 using Arg = std::optional<std::string_view>;
@@ -255,7 +254,12 @@ TEST(Comparisons, Mystrcasecmp) {
         {__LINE__, "ab", "ABC", -99},
         {__LINE__, kPangram, "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG, AGAIN!", 0},
         {__LINE__, kSentenceUpper, kSentenceLower, 0},
-        {__LINE__, kSentenceUpper, "k\xE4se und \xFC" "ber \xE9t\xE9 in m\xFC" "nchen, \xF6" "fter!", -33},
+        {__LINE__, kSentenceUpper,
+         "k\xE4se und \xFC"
+         "ber \xE9t\xE9 in m\xFC"
+         "nchen, \xF6"
+         "fter!",
+         -33},
         {__LINE__, kLong, kLongUpper, 0},
         {__LINE__, kLongUpper, kLongLastDiffers, -1},
     };
@@ -309,7 +313,8 @@ TEST(Comparisons, HeapStringsOfTheirOwnSize) {
         return block;
     };
     for (std::size_t n = 0; n <= 130; ++n) {
-        const std::string x = std::string(kLongUpper.substr(0, n % 97)) + std::string(n - n % 97, 'q');
+        const std::string x =
+            std::string(kLongUpper.substr(0, n % 97)) + std::string(n - n % 97, 'q');
         std::string y = x;
         if (n > 0) y.back() = '!';
         const std::string xs = x + '\0';
@@ -382,8 +387,8 @@ TEST(Comparisons, AgreeWithTheModelOnEdgeBytes) {
     const auto expect = [&](const char* name, const std::string& a, const std::string& b, int count,
                             int got, int want) {
         if (got == want || ++failures > 10) return;
-        ADD_FAILURE() << name << "(" << hex(a) << ", " << hex(b) << ", " << count << ") gave "
-                      << got << ", the model " << want;
+        ADD_FAILURE() << name << "(" << model::hex(a) << ", " << model::hex(b) << ", " << count
+                      << ") gave " << got << ", the model " << want;
     };
     for (const std::string& a : strings) {
         for (const std::string& b : strings) {
