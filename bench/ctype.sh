@@ -4,7 +4,7 @@
 # bytes, aligned and not, and on a mix of short ones; then a table of time
 # ratios, and the Latin-1 case as a ratio to the module's own byte loop. The
 # runs of all benchmarks are interleaved, pinned to one CPU when taskset is
-# there, and each ratio takes the fastest of 30 repetitions, which makes the
+# there, and each ratio takes the fastest of 60 repetitions, which makes the
 # figures steadier on a busy machine. Last, the module's code size with and
 # without its vector paths. Extra arguments go to the benchmark.
 #
@@ -25,7 +25,7 @@ cmake --build build-bench-nosimd -j "$(nproc)" --target anyform_ctype >/dev/null
 
 pin=()
 command -v taskset >/dev/null && pin=(taskset -c "$(($(nproc) - 1))")
-"${pin[@]}" build-bench/bench/ctype_bench --benchmark_repetitions=30 --benchmark_min_time=0.005 \
+"${pin[@]}" build-bench/bench/ctype_bench --benchmark_repetitions=60 --benchmark_min_time=0.005 \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true "$@"
 
 echo

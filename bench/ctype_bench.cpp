@@ -41,7 +41,7 @@ public:
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): size+left+right, as the names read
     Pairs(std::size_t size, std::size_t left_offset, std::size_t right_offset, bool caseless,
           bool latin1 = false)
-        : memory_(2 * stride(size) + 64) {  // and 64 to align
+        : memory_(2 * stride(size) + kPage) {
         char* lhs = base() + left_offset;
         char* rhs = base() + stride(size) + right_offset;
         fill(lhs, rhs, size, caseless, latin1);
@@ -49,7 +49,7 @@ public:
     }
 
     // `n` pairs of random lengths from 0 to 32 at random offsets.
-    Pairs(int n, bool caseless) : memory_(static_cast<std::size_t>(n) * 256 + 64) {
+    Pairs(int n, bool caseless) : memory_(static_cast<std::size_t>(n) * 256 + kPage) {
         // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): a fixed seed times the same pairs every run
         std::mt19937 random(2026);
         for (int i = 0; i < n; ++i) {
@@ -67,9 +67,12 @@ private:
     // Room for a string of `size` bytes and up to 64 bytes of offset, in
     // whole 64-byte blocks.
     static std::size_t stride(std::size_t size) { return (size + 1 + 63) / 64 * 64 + 64; }
+    // The memory starts on a page boundary, so that where the strings lie in
+    // their pages, which the time depends on, repeats from run to run.
+    static constexpr std::size_t kPage = 4096;
     char* base() {
-        const auto misalignment = reinterpret_cast<std::uintptr_t>(memory_.data()) % 64;
-        return memory_.data() + (64 - misalignment) % 64;
+        const auto misalignment = reinterpret_cast<std::uintptr_t>(memory_.data()) % kPage;
+        return memory_.data() + (kPage - misalignment) % kPage;
     }
 
     static void fill(char* lhs, char* rhs, std::size_t size, bool caseless, bool latin1) {
