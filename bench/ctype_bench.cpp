@@ -1,7 +1,8 @@
 // Times the module's comparisons beside glibc's on strings that are equal up
 // to their last byte, then prints each routine's time as a ratio to glibc's:
 //
-//   8 to 65536 bytes, both strings aligned to 64 bytes;
+//   8 to 65536 bytes, both strings aligned to 64 bytes, the short ones at
+//   16 points of a page;
 //   4096 bytes, the left string 3 and the right one 10 bytes past 64;
 //   a mix of 512 pairs of random lengths 0 to 32 at random offsets;
 //   4096 bytes of ä against Ä, which glibc does not fold, as a ratio to the
@@ -37,15 +38,19 @@ public:
         int count;  // the strings' length, the bounded routines' count
     };
 
-    // One pair of `size` bytes at the offsets given, or of ä against Ä.
+    // Pairs of `size` bytes at the offsets given, or of ä against Ä. A
+    // string's time depends on where in its page it lies, so short ones are
+    // placed at 16 points of a page, 256 bytes apart, and taken in turn.
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): size+left+right, as the names read
     Pairs(std::size_t size, std::size_t left_offset, std::size_t right_offset, bool caseless,
           bool latin1 = false)
-        : memory_(2 * stride(size) + kPage) {
-        char* lhs = base() + left_offset;
-        char* rhs = base() + stride(size) + right_offset;
-        fill(lhs, rhs, size, caseless, latin1);
-        pairs_.push_back({lhs, rhs, static_cast<int>(size)});
+        : memory_(places(size) * (kPage + 256) + 2 * stride(size) + kPage) {
+        for (std::size_t place = 0; place < places(size); ++place) {
+            char* lhs = base() + place * (kPage + 256) + left_offset;
+            char* rhs = base() + place * (kPage + 256) + stride(size) + right_offset;
+            fill(lhs, rhs, size, caseless, latin1);
+            pairs_.push_back({lhs, rhs, static_cast<int>(size)});
+        }
     }
 
     // `n` pairs of random lengths from 0 to 32 at random offsets.
@@ -68,8 +73,9 @@ private:
     // whole 64-byte blocks.
     static std::size_t stride(std::size_t size) { return (size + 1 + 63) / 64 * 64 + 64; }
     // The memory starts on a page boundary, so that where the strings lie in
-    // their pages, which the time depends on, repeats from run to run.
+    // their pages repeats from run to run.
     static constexpr std::size_t kPage = 4096;
+    static std::size_t places(std::size_t size) { return size <= 256 ? 16 : 1; }
     char* base() {
         const auto misalignment = reinterpret_cast<std::uintptr_t>(memory_.data()) % kPage;
         return memory_.data() + (kPage - misalignment) % kPage;
