@@ -168,8 +168,9 @@ public:
         std::printf("\n");
         for (const Routine& r : kRoutines) {
             std::printf("%-14s", r.ours);
-            for (const std::string& column : columns_)
+            for (const std::string& column : columns_) {
                 print(std::string(r.ours) + "/" + column, std::string(r.peer) + "/" + column);
+            }
             std::printf("\n");
         }
         std::printf("\ntime / the byte loop's time, 4096 bytes of \xC3\xA4 against \xC3\x84\n");

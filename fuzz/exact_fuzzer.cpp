@@ -12,8 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         constexpr anyform::Path P = decltype(path)::value;
         expect("mystrcmp", P, in, anyform::strcmp_on<P>(s.lhs, s.rhs), model::cmp(a, b));
         // Areas may hold NULs; a count that reaches past either is not asked.
-        if (want)
+        if (want) {
             expect("mystrncmp", P, in, anyform::strncmp_on<P>(s.left, s.right, in.count), *want);
+        }
     });
     return 0;
 }

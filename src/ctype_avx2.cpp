@@ -22,9 +22,7 @@ struct Avx2 {
         return v;
     }
     static Vec zero() { return _mm256_setzero_si256(); }
-    static Vec constant(const unsigned char* bytes) {
-        return _mm256_load_si256(reinterpret_cast<const Vec*>(bytes));
-    }
+    static Vec splat(unsigned char c) { return _mm256_set1_epi8(static_cast<char>(c)); }
     static Vec eq(Vec x, Vec y) { return _mm256_cmpeq_epi8(x, y); }
     static Vec min(Vec x, Vec y) { return _mm256_min_epu8(x, y); }
     static Vec add(Vec x, Vec y) { return _mm256_add_epi8(x, y); }

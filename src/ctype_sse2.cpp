@@ -22,9 +22,7 @@ struct Sse2 {
         return v;
     }
     static Vec zero() { return _mm_setzero_si128(); }
-    static Vec constant(const unsigned char* bytes) {
-        return _mm_load_si128(reinterpret_cast<const Vec*>(bytes));
-    }
+    static Vec splat(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
     static Vec eq(Vec x, Vec y) { return _mm_cmpeq_epi8(x, y); }
     static Vec min(Vec x, Vec y) { return _mm_min_epu8(x, y); }
     static Vec add(Vec x, Vec y) { return _mm_add_epi8(x, y); }

@@ -34,25 +34,6 @@ constexpr Lanes lanes_below(unsigned n) { return (Lanes{1} << n) - 1; }
 
 constexpr unsigned lowest(Lanes lanes) { return static_cast<unsigned>(__builtin_ctz(lanes)); }
 
-// A vector of T with every byte C, read from memory: the compiler then takes
-// it as an operand where it is used, instead of building it on every call.
-template <unsigned char C>
-struct Repeated {
-    alignas(32) unsigned char bytes[32];
-};
-template <unsigned char C>
-constexpr Repeated<C> repeated() {
-    Repeated<C> r{};
-    for (unsigned char& byte : r.bytes) byte = C;
-    return r;
-}
-template <unsigned char C>
-constexpr Repeated<C> kRepeated = repeated<C>();
-template <class T, unsigned char C>
-[[gnu::always_inline]] inline typename T::Vec splat() {
-    return T::constant(kRepeated<C>.bytes);
-}
-
 // The lanes where a walk ends, given where x and y count as the same: where
 // they differ, and with StopAtNul where x is NUL (where x and y are the same,
 // y is NUL there too).
@@ -71,17 +52,17 @@ template <class T, bool StopAtNul>
 [[gnu::always_inline]] inline Lanes latin1_stops(typename T::Vec x, typename T::Vec y,
                                                  typename T::Vec same, Lanes keep) {
     using Vec = typename T::Vec;
-    const Vec partner = T::eq(T::bit_xor(x, y), splat<T, 0x20>());
-    const Vec capital = T::bit_andnot(splat<T, 0x20>(), x);
-    const Vec pair = T::bit_and(capital, splat<T, 0xFE>());
-    Vec accented = T::eq(pair, splat<T, 0xC8>());
-    accented = T::bit_or(accented, T::eq(pair, splat<T, 0xCC>()));
-    accented = T::bit_or(accented, T::eq(pair, splat<T, 0xD2>()));
-    accented = T::bit_or(accented, T::eq(capital, splat<T, 0xC4>()));
-    accented = T::bit_or(accented, T::eq(capital, splat<T, 0xD6>()));
-    accented = T::bit_or(accented, T::eq(capital, splat<T, 0xD9>()));
-    accented = T::bit_or(accented, T::eq(capital, splat<T, 0xDA>()));
-    accented = T::bit_or(accented, T::eq(capital, splat<T, 0xDC>()));
+    const Vec partner = T::eq(T::bit_xor(x, y), T::splat(0x20));
+    const Vec capital = T::bit_andnot(T::splat(0x20), x);
+    const Vec pair = T::bit_and(capital, T::splat(0xFE));
+    Vec accented = T::eq(pair, T::splat(0xC8));
+    accented = T::bit_or(accented, T::eq(pair, T::splat(0xCC)));
+    accented = T::bit_or(accented, T::eq(pair, T::splat(0xD2)));
+    accented = T::bit_or(accented, T::eq(capital, T::splat(0xC4)));
+    accented = T::bit_or(accented, T::eq(capital, T::splat(0xD6)));
+    accented = T::bit_or(accented, T::eq(capital, T::splat(0xD9)));
+    accented = T::bit_or(accented, T::eq(capital, T::splat(0xDA)));
+    accented = T::bit_or(accented, T::eq(capital, T::splat(0xDC)));
     return ends<T, StopAtNul>(x, T::bit_or(same, T::bit_and(partner, accented))) & keep;
 }
 
@@ -95,17 +76,17 @@ template <class T, bool Fold, bool StopAtNul>
         return ends<T, StopAtNul>(x, T::eq(x, y)) & keep;
     } else {
         // a to z, moved to the bottom of the signed range: -128 to -103.
-        const Vec small = T::bit_or(x, splat<T, 0x20>());
+        const Vec small = T::bit_or(x, T::splat(0x20));
         const Vec letter =
-            T::less(T::add(small, splat<T, 0x80 - 'a'>()), splat<T, 0x80 - 'a' + 'z' + 1>());
-        const Vec bit5 = T::bit_and(letter, splat<T, 0x20>());
+            T::less(T::add(small, T::splat(0x80 - 'a')), T::splat(0x80 - 'a' + 'z' + 1));
+        const Vec bit5 = T::bit_and(letter, T::splat(0x20));
         const Vec same = T::eq(T::bit_or(x, bit5), T::bit_or(y, bit5));
         const Lanes found = ends<T, StopAtNul>(x, same) & keep;
         // Accented pairs are rare: they are looked for only when the first
         // stop may be one, its bytes 0x20 apart and above 0x7F. The lanes
         // past it may lie past a string's end, and nothing may depend on them.
         if (found == 0) return 0;
-        const Vec candidate = T::bit_and(T::eq(T::bit_xor(x, y), splat<T, 0x20>()), x);
+        const Vec candidate = T::bit_and(T::eq(T::bit_xor(x, y), T::splat(0x20)), x);
         if ((T::mask(candidate) & (Lanes{1} << lowest(found))) == 0) return found;
         return latin1_stops<T, StopAtNul>(x, y, same, keep);
     }
@@ -260,7 +241,7 @@ template <class T, bool Fold, bool StopAtNul, bool Bounded, bool Upper>
 
 // The difference of the pair where the walk ends, both bytes folded when
 // Fold, or 0 when count pairs match: the walk of ctype_paths.hpp.
-template <class T, bool Fold, bool StopAtNul, bool Bounded>
+template <bool Fold, bool Bounded>
 [[gnu::always_inline]] inline int difference(const unsigned char* a, const unsigned char* b,
                                              std::size_t count, const unsigned char* fold,
                                              std::size_t i) {
@@ -278,14 +259,14 @@ template <class T, bool Fold, bool StopAtNul, bool Bounded>
     const std::size_t i = T::upper(static_cast<unsigned>(a_in > b_in ? a_in - b_in : b_in - a_in))
                               ? stop_shifted<T, Fold, StopAtNul, Bounded, true>(a, b, count)
                               : stop_shifted<T, Fold, StopAtNul, Bounded, false>(a, b, count);
-    return difference<T, Fold, StopAtNul, Bounded>(a, b, count, fold, i);
+    return difference<Fold, Bounded>(a, b, count, fold, i);
 }
 
 template <class T, bool Fold, bool StopAtNul, bool Bounded>
 [[gnu::noinline]] int walk_together(const unsigned char* a, const unsigned char* b,
                                     std::size_t count, const unsigned char* fold) {
-    return difference<T, Fold, StopAtNul, Bounded>(
-        a, b, count, fold, stop_together<T, Fold, StopAtNul, Bounded>(a, b, count));
+    return difference<Fold, Bounded>(a, b, count, fold,
+                                     stop_together<T, Fold, StopAtNul, Bounded>(a, b, count));
 }
 
 template <class T, bool Fold, bool StopAtNul, bool Bounded>
@@ -306,16 +287,17 @@ int walk(const unsigned char* a, const unsigned char* b, std::size_t count,
     const std::size_t reach = count + lead_in;  // with a bound, the lanes it reaches from the first
     if (Bounded && reach <= T::kWidth) walk &= last_lanes<T>(count, lead_in);
     Lanes found = stops<T, Fold, StopAtNul>(T::load(a_block), T::load(b_block), walk);
-    if (found != 0)
-        return difference<T, Fold, StopAtNul, Bounded>(a, b, count, fold, lowest(found) - lead_in);
+    if (found != 0) {
+        return difference<Fold, Bounded>(a, b, count, fold, lowest(found) - lead_in);
+    }
     if (Bounded && reach <= T::kWidth) return 0;
-    if (!Bounded || reach > 2 * T::kWidth)
+    if (!Bounded || reach > 2 * T::kWidth) {
         return walk_together<T, Fold, StopAtNul, Bounded>(a, b, count, fold);
+    }
     found = stops<T, Fold, StopAtNul>(T::load(a_block + T::kWidth), T::load(b_block + T::kWidth),
                                       last_lanes<T>(count, lead_in));
     if (found == 0) return 0;
-    return difference<T, Fold, StopAtNul, Bounded>(a, b, count, fold,
-                                                   T::kWidth + lowest(found) - lead_in);
+    return difference<Fold, Bounded>(a, b, count, fold, T::kWidth + lowest(found) - lead_in);
 }
 
 }  // namespace

@@ -156,13 +156,16 @@ int main(int argc, char* argv[]) {
         }
         for (std::size_t rest = todo % kGroup; rest > 0; --rest) out = emit(out, *p++);
         if (p == end) break;
-        if (const int err = write_all(STDOUT_FILENO, block, static_cast<std::size_t>(out - block)))
+        if (const int err =
+                write_all(STDOUT_FILENO, block, static_cast<std::size_t>(out - block))) {
             return write_error(err);
+        }
         out = block;
     }
     out = append(out, kClosing);
-    if (const int err = write_all(STDOUT_FILENO, block, static_cast<std::size_t>(out - block)))
+    if (const int err = write_all(STDOUT_FILENO, block, static_cast<std::size_t>(out - block))) {
         return write_error(err);
+    }
     // A descriptor may take the data and fail only when closed.
     if (close(STDOUT_FILENO) != 0) return write_error(errno);
     return 0;

@@ -310,8 +310,9 @@ TEST_P(PathTest, AgreesWithTheModelOnRandomInputs) {
         std::string y;
         for (char& c : x) c = kBytes[random() % kBytes.size()];
         y = x;
-        if (!y.empty() && random() % 4 != 0)
+        if (!y.empty() && random() % 4 != 0) {
             y[random() % y.size()] = kBytes[random() % kBytes.size()];
+        }
         if (random() % 4 == 0) y.resize(random() % (y.size() + 1));
         const unsigned i_off = random() % 64;
         const unsigned j_off = random() % 64;
