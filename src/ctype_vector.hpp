@@ -122,29 +122,33 @@ template <class T, bool Fold, bool StopAtNul, bool Bounded>
     const std::uintptr_t b_block = reinterpret_cast<std::uintptr_t>(b) - lead_in;
     const std::size_t last = Bounded ? last_step<T>(count, lead_in) : 0;
     std::size_t step = T::kWidth;
+    std::size_t left = Bounded ? last - step : 0;
     const auto stops_at = [&](Lanes walk) {
         return stops<T, Fold, StopAtNul>(T::load(a_block + step), T::load(b_block + step), walk);
     };
     // Four steps a turn, so that the loop's own branch is taken a quarter as
     // often; with a bound, each may be the last, so that one branch, taken
-    // once, ends the loop wherever the count does.
+    // once, ends the loop wherever the count does. The bound is kept as the
+    // distance from the turn's first step to the last, which each step then
+    // compares with a constant.
     const auto next_stops = [&] {
         const Lanes found = stops_at(kAll<T>);
         step += T::kWidth;
         return found;
     };
-    for (;;) {
-        if (Bounded && step == last) break;
+    for (;; left -= 4 * T::kWidth) {
+        if (Bounded && left == 0) break;
         if (const Lanes found = next_stops()) return step - T::kWidth + lowest(found) - lead_in;
-        if (Bounded && step == last) break;
+        if (Bounded && left == T::kWidth) break;
         if (const Lanes found = next_stops()) return step - T::kWidth + lowest(found) - lead_in;
-        if (Bounded && step == last) break;
+        if (Bounded && left == 2 * T::kWidth) break;
         if (const Lanes found = next_stops()) return step - T::kWidth + lowest(found) - lead_in;
-        if (Bounded && step == last) break;
+        if (Bounded && left == 3 * T::kWidth) break;
         if (const Lanes found = next_stops()) return step - T::kWidth + lowest(found) - lead_in;
     }
+    step = last;
     const Lanes found = stops_at(last_lanes<T>(count, lead_in));
-    return found != 0 ? step + lowest(found) - lead_in : count;
+    return found != 0 ? last + lowest(found) - lead_in : count;
 }
 
 // The walk of two strings that lie at different depths into their blocks.
