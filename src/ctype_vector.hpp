@@ -204,41 +204,44 @@ template <class T, bool Fold, bool StopAtNul, bool Bounded, bool Upper>
     } else {
         // With a bound, the other string's next block is loaded only once the
         // lanes before the ones it fills have matched and the count reaches it.
+        // Each of its blocks is turned once, a window of the block and itself:
+        // its bytes from the shift on then lie below `near`, where they meet
+        // one step's lanes, and its bytes below the shift from `near` on,
+        // where they meet the lanes of the step before.
         const Lanes near = lanes_below(static_cast<unsigned>(kWidth) - (other_in - lead_in));
-        const auto near_stops = [&](Vec x, Lanes walk) {
-            return stops<T, Fold, StopAtNul>(x, T::template window<Upper>(current, T::zero(), by),
-                                             walk & near);
-        };
+        const auto turn = [&](Vec block) { return T::template window<Upper>(block, block, by); };
+        Vec turned = turn(current);
         const auto stops_at = [&](Lanes walk) {
             const Vec x = T::load(lead_block + step);
-            if (const Lanes found = near_stops(x, walk)) return found;
-            const Vec next = T::load(other_block + step + kWidth);
-            const Lanes found = stops<T, Fold, StopAtNul>(
-                x, T::template window<Upper>(current, next, by), walk & ~near);
-            current = next;
-            return found;
+            if (const Lanes found = stops<T, Fold, StopAtNul>(x, turned, walk & near)) return found;
+            turned = turn(T::load(other_block + step + kWidth));
+            return stops<T, Fold, StopAtNul>(x, turned, walk & ~near);
         };
         const std::size_t last = last_step<T>(count, lead_in);
         if (last != 0) {
             if (const Lanes found = stops_at(walk)) return at(step, found);
             walk = kAll<T>;
-            // Two steps a turn, so that the loop's own branch is taken half as often.
-            for (;;) {
+            // Two steps a turn, so that the loop's own branch is taken half
+            // as often; the bound is the distance from the turn's first step
+            // to the last, as in the walk above.
+            for (std::size_t left = last - kWidth;; left -= 2 * kWidth) {
+                asm("" : "+r"(step));  // one offset for both strings' loads, not one each
                 step += kWidth;
-                if (step == last) break;
+                if (left == 0) break;
                 if (const Lanes found = stops_at(kAll<T>)) return at(step, found);
                 step += kWidth;
-                if (step == last) break;
+                if (left == kWidth) break;
                 if (const Lanes found = stops_at(kAll<T>)) return at(step, found);
             }
         }
         walk &= last_lanes<T>(count, lead_in);
         const Vec x = T::load(lead_block + step);
-        if (const Lanes found = near_stops(x, walk)) return at(step, found);
+        if (const Lanes found = stops<T, Fold, StopAtNul>(x, turned, walk & near)) {
+            return at(step, found);
+        }
         if ((walk & ~near) == 0) return count;
-        const Lanes found = stops<T, Fold, StopAtNul>(
-            x, T::template window<Upper>(current, T::load(other_block + step + kWidth), by),
-            walk & ~near);
+        const Lanes found =
+            stops<T, Fold, StopAtNul>(x, turn(T::load(other_block + step + kWidth)), walk & ~near);
         return found != 0 ? at(step, found) : count;
     }
 }
