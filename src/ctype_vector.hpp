@@ -293,10 +293,10 @@ int walk(const unsigned char* a, const unsigned char* b, std::size_t count,
     Lanes walk = lanes_from<T>(lead_in);
     const std::size_t reach = count + lead_in;  // with a bound, the lanes it reaches from the first
     if (Bounded && reach <= T::kWidth) walk &= last_lanes<T>(count, lead_in);
+    // The lanes of both steps here stop short of the count, so a stop among
+    // them is always a pair to compare.
     Lanes found = stops<T, Fold, StopAtNul>(T::load(a_block), T::load(b_block), walk);
-    if (found != 0) {
-        return difference<Fold, Bounded>(a, b, count, fold, lowest(found) - lead_in);
-    }
+    if (found != 0) return difference<Fold, false>(a, b, count, fold, lowest(found) - lead_in);
     if (Bounded && reach <= T::kWidth) return 0;
     if (!Bounded || reach > 2 * T::kWidth) {
         return walk_together<T, Fold, StopAtNul, Bounded>(a, b, count, fold);
@@ -304,7 +304,7 @@ int walk(const unsigned char* a, const unsigned char* b, std::size_t count,
     found = stops<T, Fold, StopAtNul>(T::load(a_block + T::kWidth), T::load(b_block + T::kWidth),
                                       last_lanes<T>(count, lead_in));
     if (found == 0) return 0;
-    return difference<Fold, Bounded>(a, b, count, fold, T::kWidth + lowest(found) - lead_in);
+    return difference<Fold, false>(a, b, count, fold, T::kWidth + lowest(found) - lead_in);
 }
 
 }  // namespace
