@@ -112,15 +112,30 @@ Lanes last_lanes(std::size_t count, unsigned lead_in) {
 // the walk. Other bytes of a block, before the string or past its end, are
 // loaded and ignored: no lane outside the walk reaches a result or a branch.
 
+// The difference of the pair at byte i of the blocks at x and y, both bytes
+// folded when Fold.
+template <bool Fold>
+[[gnu::always_inline]] inline int pair_difference(std::uintptr_t x, std::uintptr_t y, std::size_t i,
+                                                  const unsigned char* fold) {
+    // NOLINTBEGIN(performance-no-int-to-ptr): the pair lies in blocks found by rounding addresses
+    const unsigned char p = *reinterpret_cast<const unsigned char*>(x + i);
+    const unsigned char q = *reinterpret_cast<const unsigned char*>(y + i);
+    // NOLINTEND(performance-no-int-to-ptr)
+    return Fold ? fold[p] - fold[q] : p - q;
+}
+
 // The walk of two strings that lie as deep into their blocks: they step
-// together, from the step after the first.
+// together, from the step after the first, and the difference of the pair
+// where they stop is read from the blocks, so that neither string's start
+// need be kept.
 template <class T, bool Fold, bool StopAtNul, bool Bounded>
-[[gnu::always_inline]] inline std::size_t stop_together(const unsigned char* a,
-                                                        const unsigned char* b, std::size_t count) {
-    const auto lead_in = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(a) % T::kWidth);
+[[gnu::noinline]] int walk_together(const unsigned char* a, const unsigned char* b,
+                                    std::size_t count, const unsigned char* fold) {
+    const std::size_t lead_in = reinterpret_cast<std::uintptr_t>(a) % T::kWidth;
     const std::uintptr_t a_block = reinterpret_cast<std::uintptr_t>(a) - lead_in;
     const std::uintptr_t b_block = reinterpret_cast<std::uintptr_t>(b) - lead_in;
-    const std::size_t last = Bounded ? last_step<T>(count, lead_in) : 0;
+    const std::size_t last = Bounded ? last_step<T>(count, static_cast<unsigned>(lead_in)) : 0;
+    const Lanes tail = Bounded ? last_lanes<T>(count, static_cast<unsigned>(lead_in)) : 0;
     std::size_t step = T::kWidth;
     std::size_t left = Bounded ? last - step : 0;
     const auto stops_at = [&](Lanes walk) {
@@ -136,19 +151,20 @@ template <class T, bool Fold, bool StopAtNul, bool Bounded>
         step += T::kWidth;
         return found;
     };
+    const auto at = [&](std::size_t i) { return pair_difference<Fold>(a_block, b_block, i, fold); };
     for (;; left -= 4 * T::kWidth) {
         if (Bounded && left == 0) break;
-        if (const Lanes found = next_stops()) return step - T::kWidth + lowest(found) - lead_in;
+        if (const Lanes found = next_stops()) return at(step - T::kWidth + lowest(found));
         if (Bounded && left == T::kWidth) break;
-        if (const Lanes found = next_stops()) return step - T::kWidth + lowest(found) - lead_in;
+        if (const Lanes found = next_stops()) return at(step - T::kWidth + lowest(found));
         if (Bounded && left == 2 * T::kWidth) break;
-        if (const Lanes found = next_stops()) return step - T::kWidth + lowest(found) - lead_in;
+        if (const Lanes found = next_stops()) return at(step - T::kWidth + lowest(found));
         if (Bounded && left == 3 * T::kWidth) break;
-        if (const Lanes found = next_stops()) return step - T::kWidth + lowest(found) - lead_in;
+        if (const Lanes found = next_stops()) return at(step - T::kWidth + lowest(found));
     }
     step = last;
-    const Lanes found = stops_at(last_lanes<T>(count, lead_in));
-    return found != 0 ? last + lowest(found) - lead_in : count;
+    const Lanes found = stops_at(tail);
+    return found != 0 ? at(last + lowest(found)) : 0;
 }
 
 // The walk of two strings that lie at different depths into their blocks.
@@ -267,13 +283,6 @@ template <class T, bool Fold, bool StopAtNul, bool Bounded>
                               ? stop_shifted<T, Fold, StopAtNul, Bounded, true>(a, b, count)
                               : stop_shifted<T, Fold, StopAtNul, Bounded, false>(a, b, count);
     return difference<Fold, Bounded>(a, b, count, fold, i);
-}
-
-template <class T, bool Fold, bool StopAtNul, bool Bounded>
-[[gnu::noinline]] int walk_together(const unsigned char* a, const unsigned char* b,
-                                    std::size_t count, const unsigned char* fold) {
-    return difference<Fold, Bounded>(a, b, count, fold,
-                                     stop_together<T, Fold, StopAtNul, Bounded>(a, b, count));
 }
 
 template <class T, bool Fold, bool StopAtNul, bool Bounded>
