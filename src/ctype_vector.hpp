@@ -103,6 +103,13 @@ Lanes last_lanes(std::size_t count, unsigned lead_in) {
     return lanes_through<T>(static_cast<unsigned>((count - 1 + lead_in) % T::kWidth));
 }
 
+// The difference of the pair x, y, both bytes folded when Fold.
+template <bool Fold>
+[[gnu::always_inline]] inline int pair_difference(unsigned char x, unsigned char y,
+                                                  const unsigned char* fold) {
+    return Fold ? fold[x] - fold[y] : x - y;
+}
+
 // The two walks below load every block the same way, and this is what
 // makes it safe: every load is of a naturally aligned block that holds at
 // least one byte the caller guarantees readable, so it lies in a page the
@@ -111,18 +118,6 @@ Lanes last_lanes(std::size_t count, unsigned lead_in) {
 // its NUL; with one, it is within the count, at or before the pair that ends
 // the walk. Other bytes of a block, before the string or past its end, are
 // loaded and ignored: no lane outside the walk reaches a result or a branch.
-
-// The difference of the pair at byte i of the blocks at x and y, both bytes
-// folded when Fold.
-template <bool Fold>
-[[gnu::always_inline]] inline int pair_difference(std::uintptr_t x, std::uintptr_t y, std::size_t i,
-                                                  const unsigned char* fold) {
-    // NOLINTBEGIN(performance-no-int-to-ptr): the pair lies in blocks found by rounding addresses
-    const unsigned char p = *reinterpret_cast<const unsigned char*>(x + i);
-    const unsigned char q = *reinterpret_cast<const unsigned char*>(y + i);
-    // NOLINTEND(performance-no-int-to-ptr)
-    return Fold ? fold[p] - fold[q] : p - q;
-}
 
 // The walk of two strings that lie as deep into their blocks: they step
 // together, from the step after the first, and the difference of the pair
@@ -151,7 +146,12 @@ template <class T, bool Fold, bool StopAtNul, bool Bounded>
         step += T::kWidth;
         return found;
     };
-    const auto at = [&](std::size_t i) { return pair_difference<Fold>(a_block, b_block, i, fold); };
+    const auto at = [&](std::size_t i) {
+        // NOLINTBEGIN(performance-no-int-to-ptr): blocks are found by rounding addresses
+        return pair_difference<Fold>(*reinterpret_cast<const unsigned char*>(a_block + i),
+                                     *reinterpret_cast<const unsigned char*>(b_block + i), fold);
+        // NOLINTEND(performance-no-int-to-ptr)
+    };
     for (;; left -= 4 * T::kWidth) {
         if (Bounded && left == 0) break;
         if (const Lanes found = next_stops()) return at(step - T::kWidth + lowest(found));
@@ -269,7 +269,7 @@ template <bool Fold, bool Bounded>
                                              std::size_t count, const unsigned char* fold,
                                              std::size_t i) {
     if (Bounded && i == count) return 0;
-    return Fold ? fold[a[i]] - fold[b[i]] : a[i] - b[i];
+    return pair_difference<Fold>(a[i], b[i], fold);
 }
 
 template <class T, bool Fold, bool StopAtNul, bool Bounded>
