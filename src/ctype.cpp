@@ -100,14 +100,14 @@ namespace {
 
 // The byte loop: the walk of ctype_paths.hpp one pair at a time, on any
 // target. It reads no byte past the pair that ends the walk.
-template <bool Fold, bool StopAtNul, bool Bounded>
+template <Mode M>
 int walk_bytes(const unsigned char* a, const unsigned char* b, std::size_t count) {
-    const std::size_t end = Bounded ? count : SIZE_MAX;
+    const std::size_t end = M.bounded ? count : SIZE_MAX;
 #pragma GCC unroll 4
     for (std::size_t i = 0; i < end; ++i) {
-        const int x = Fold ? charmap[a[i]] : a[i];
-        const int y = Fold ? charmap[b[i]] : b[i];
-        if (x != y || (StopAtNul && x == 0)) return x - y;
+        const int x = M.fold ? charmap[a[i]] : a[i];
+        const int y = M.fold ? charmap[b[i]] : b[i];
+        if (x != y || (M.stop_at_nul && x == 0)) return x - y;
     }
     return 0;
 }
@@ -123,28 +123,24 @@ int walk_bytes(const unsigned char* a, const unsigned char* b, std::size_t count
 #endif
 #endif
 
-// The walk the four comparisons share, on path P: compares the bytes at lhs
-// and rhs as unsigned values, folded through charmap when Fold, until the
-// first difference, until a NUL when StopAtNul, or until count bytes have
-// matched when Bounded, and returns the difference of the pair that ends it.
-template <Path P, bool Fold, bool StopAtNul, bool Bounded>
+// The walk of mode M that the four comparisons share, on path P.
+template <Path P, Mode M>
 int walk(const char* lhs, const char* rhs, std::size_t count) {
     const auto* a = reinterpret_cast<const unsigned char*>(lhs);
     const auto* b = reinterpret_cast<const unsigned char*>(rhs);
 #ifdef ANYFORM_VECTOR_PATHS
-    if (P == Path::kSse2) return walk_sse2<Fold, StopAtNul, Bounded>(a, b, count, charmap);
-    if (P == Path::kAvx2) return walk_avx2<Fold, StopAtNul, Bounded>(a, b, count, charmap);
+    if (P == Path::kSse2) return walk_sse2<M>(a, b, count, charmap);
+    if (P == Path::kAvx2) return walk_avx2<M>(a, b, count, charmap);
 #ifndef ANYFORM_ADDRESS_SANITIZER
     // The compiler's runtime finds the CPU's features before main; before
     // that the check fails, and the SSE2 path gives the same results.
     if (P == Path::kFastest) {
         const bool avx2 = __builtin_cpu_supports("avx2");
-        return avx2 ? walk_avx2<Fold, StopAtNul, Bounded>(a, b, count, charmap)
-                    : walk_sse2<Fold, StopAtNul, Bounded>(a, b, count, charmap);
+        return avx2 ? walk_avx2<M>(a, b, count, charmap) : walk_sse2<M>(a, b, count, charmap);
     }
 #endif
 #endif
-    return walk_bytes<Fold, StopAtNul, Bounded>(a, b, count);
+    return walk_bytes<M>(a, b, count);
 }
 
 }  // namespace
@@ -169,7 +165,7 @@ template <Path P>
 int strcmp_on(const char* lhs, const char* rhs) {
     if (lhs == nullptr) return -1;
     if (rhs == nullptr) return 1;
-    return walk<P, false, true, false>(lhs, rhs, 0);
+    return walk<P, kStrcmp>(lhs, rhs, 0);
 }
 
 template <Path P>
@@ -179,14 +175,14 @@ int strncmp_on(const char* lhs, const char* rhs, int count) {
     // A count of 0 compares nothing, and neither does a negative one. NULs
     // are compared like any other byte.
     if (count <= 0) return 0;
-    return walk<P, false, false, true>(lhs, rhs, static_cast<std::size_t>(count));
+    return walk<P, kStrncmp>(lhs, rhs, static_cast<std::size_t>(count));
 }
 
 template <Path P>
 int strcasecmp_on(const char* lhs, const char* rhs) {
     if (lhs == nullptr) return -1;
     if (rhs == nullptr) return 1;
-    return walk<P, true, true, false>(lhs, rhs, 0);
+    return walk<P, kStrcasecmp>(lhs, rhs, 0);
 }
 
 template <Path P>
@@ -196,8 +192,8 @@ int strncasecmp_on(const char* lhs, const char* rhs, int count) {
     if (rhs == nullptr) return 1;
     // A negative count sets no bound: the walk ends at the first difference
     // or at the NUL.
-    if (count < 0) return walk<P, true, true, false>(lhs, rhs, 0);
-    return walk<P, true, true, true>(lhs, rhs, static_cast<std::size_t>(count));
+    if (count < 0) return walk<P, kStrcasecmp>(lhs, rhs, 0);
+    return walk<P, kStrncasecmp>(lhs, rhs, static_cast<std::size_t>(count));
 }
 
 #define ANYFORM_PATH(P)                                        \

@@ -15,8 +15,11 @@ struct Avx2 {
     using Vec = __m256i;
     static constexpr std::size_t kWidth = 32;
 
-    static Vec load(std::uintptr_t block) {
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): blocks are found by rounding addresses
+    // The aligned block that holds *safe, a byte the caller of the routine
+    // guarantees readable (ctype_vector.hpp says which).
+    static Vec load(const unsigned char* safe) {
+        const std::uintptr_t block = reinterpret_cast<std::uintptr_t>(safe) & ~(kWidth - 1);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the block is found by rounding the address
         Vec v = _mm256_load_si256(reinterpret_cast<const Vec*>(block));
         asm("" : "+x"(v));  // a load of its own, never folded into another instruction
         return v;
@@ -69,19 +72,19 @@ struct Avx2 {
 
 }  // namespace
 
-template <bool Fold, bool StopAtNul, bool Bounded>
+template <Mode M>
 int walk_avx2(const unsigned char* a, const unsigned char* b, std::size_t count,
               const unsigned char* fold) {
-    return walk<Avx2, Fold, StopAtNul, Bounded>(a, b, count, fold);
+    return walk<Avx2, M>(a, b, count, fold);
 }
 
-#define ANYFORM_WALK(...)                                                                        \
-    template int walk_avx2<__VA_ARGS__>(const unsigned char*, const unsigned char*, std::size_t, \
-                                        const unsigned char*);
-ANYFORM_WALK(false, true, false)  // mystrcmp
-ANYFORM_WALK(false, false, true)  // mystrncmp
-ANYFORM_WALK(true, true, false)   // mystrcasecmp, and mystrncasecmp without a bound
-ANYFORM_WALK(true, true, true)    // mystrncasecmp
+#define ANYFORM_WALK(M)                                                                \
+    template int walk_avx2<M>(const unsigned char*, const unsigned char*, std::size_t, \
+                              const unsigned char*);
+ANYFORM_WALK(kStrcmp)
+ANYFORM_WALK(kStrncmp)
+ANYFORM_WALK(kStrcasecmp)
+ANYFORM_WALK(kStrncasecmp)
 #undef ANYFORM_WALK
 
 }  // namespace anyform

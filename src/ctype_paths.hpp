@@ -34,15 +34,28 @@ int strcasecmp_on(const char* lhs, const char* rhs);
 template <Path P>
 int strncasecmp_on(const char* lhs, const char* rhs, int count);
 
-// The walk the comparisons share: Fold compares the letters of both cases
-// as equal, StopAtNul ends the walk at a NUL, Bounded ends it after count
-// pairs, count being at least 1 (it is not read otherwise). Each returns the
-// difference of the pair that ends the walk, both bytes folded through
-// `fold` when Fold, or 0 when count pairs match.
-template <bool Fold, bool StopAtNul, bool Bounded>
+// What a walk compares and where it ends. Each routine's walk has a name,
+// and the walk is chosen by it: walk<T, kStrncmp>.
+struct Mode {
+    bool fold;         // letters of both cases compare equal, as the fold table has them
+    bool stop_at_nul;  // a NUL, on both sides, ends the walk
+    bool bounded;      // the walk ends once `count` pairs have matched
+};
+inline constexpr Mode kStrcmp{.fold = false, .stop_at_nul = true, .bounded = false};
+inline constexpr Mode kStrncmp{.fold = false, .stop_at_nul = false, .bounded = true};
+// mystrcasecmp, and mystrncasecmp with a negative count
+inline constexpr Mode kStrcasecmp{.fold = true, .stop_at_nul = true, .bounded = false};
+inline constexpr Mode kStrncasecmp{.fold = true, .stop_at_nul = true, .bounded = true};
+
+// The vector walks: each compares the bytes at a and b as unsigned values,
+// folded through `fold` when the mode folds, and returns the difference of
+// the pair that ends the walk (both bytes folded when folding), or 0 when
+// `count` pairs match. A bounded walk's count is at least 1; an unbounded
+// one does not read it.
+template <Mode M>
 int walk_sse2(const unsigned char* a, const unsigned char* b, std::size_t count,
               const unsigned char* fold);
-template <bool Fold, bool StopAtNul, bool Bounded>
+template <Mode M>
 int walk_avx2(const unsigned char* a, const unsigned char* b, std::size_t count,
               const unsigned char* fold);
 

@@ -15,8 +15,11 @@ struct Sse2 {
     using Vec = __m128i;
     static constexpr std::size_t kWidth = 16;
 
-    static Vec load(std::uintptr_t block) {
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): blocks are found by rounding addresses
+    // The aligned block that holds *safe, a byte the caller of the routine
+    // guarantees readable (ctype_vector.hpp says which).
+    static Vec load(const unsigned char* safe) {
+        const std::uintptr_t block = reinterpret_cast<std::uintptr_t>(safe) & ~(kWidth - 1);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the block is found by rounding the address
         Vec v = _mm_load_si128(reinterpret_cast<const Vec*>(block));
         asm("" : "+x"(v));  // a load of its own, never folded into another instruction
         return v;
@@ -63,19 +66,19 @@ struct Sse2 {
 
 }  // namespace
 
-template <bool Fold, bool StopAtNul, bool Bounded>
+template <Mode M>
 int walk_sse2(const unsigned char* a, const unsigned char* b, std::size_t count,
               const unsigned char* fold) {
-    return walk<Sse2, Fold, StopAtNul, Bounded>(a, b, count, fold);
+    return walk<Sse2, M>(a, b, count, fold);
 }
 
-#define ANYFORM_WALK(...)                                                                        \
-    template int walk_sse2<__VA_ARGS__>(const unsigned char*, const unsigned char*, std::size_t, \
-                                        const unsigned char*);
-ANYFORM_WALK(false, true, false)  // mystrcmp
-ANYFORM_WALK(false, false, true)  // mystrncmp
-ANYFORM_WALK(true, true, false)   // mystrcasecmp, and mystrncasecmp without a bound
-ANYFORM_WALK(true, true, true)    // mystrncasecmp
+#define ANYFORM_WALK(M)                                                                \
+    template int walk_sse2<M>(const unsigned char*, const unsigned char*, std::size_t, \
+                              const unsigned char*);
+ANYFORM_WALK(kStrcmp)
+ANYFORM_WALK(kStrncmp)
+ANYFORM_WALK(kStrcasecmp)
+ANYFORM_WALK(kStrncasecmp)
 #undef ANYFORM_WALK
 
 }  // namespace anyform
