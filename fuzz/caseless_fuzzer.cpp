@@ -12,14 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An unterminated area is asked only with a count that stays within it.
     const bool areas = in.count >= 0 &&
                        static_cast<std::size_t>(in.count) <= std::min(in.lhs.size(), in.rhs.size());
-    on_every_path(in, [&](auto path, const Sides& s) {
-        constexpr anyform::Path P = decltype(path)::value;
-        expect("mystrcasecmp", P, in, anyform::strcasecmp_on<P>(s.lhs, s.rhs),
-               model::casecmp(a, b));
-        expect("mystrncasecmp", P, in, anyform::strncasecmp_on<P>(s.lhs, s.rhs, in.count),
+    on_every_path(in, [&](const Way& way, const Sides& s) {
+        expect("mystrcasecmp", way, in, way.casecmp(s.lhs, s.rhs), model::casecmp(a, b));
+        expect("mystrncasecmp", way, in, way.ncasecmp(s.lhs, s.rhs, in.count),
                model::ncasecmp(a, b, in.count));
         if (areas) {
-            expect("mystrncasecmp", P, in, anyform::strncasecmp_on<P>(s.left, s.right, in.count),
+            expect("mystrncasecmp", way, in, way.ncasecmp(s.left, s.right, in.count),
                    model::ncasecmp(in.lhs, in.rhs, in.count));
         }
     });

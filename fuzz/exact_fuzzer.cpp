@@ -8,12 +8,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view a = as_string(in.lhs);
     const std::string_view b = as_string(in.rhs);
     const auto want = model::ncmp(in.lhs, in.rhs, in.count);
-    on_every_path(in, [&](auto path, const Sides& s) {
-        constexpr anyform::Path P = decltype(path)::value;
-        expect("mystrcmp", P, in, anyform::strcmp_on<P>(s.lhs, s.rhs), model::cmp(a, b));
+    on_every_path(in, [&](const Way& way, const Sides& s) {
+        expect("mystrcmp", way, in, way.cmp(s.lhs, s.rhs), model::cmp(a, b));
         // Areas may hold NULs; a count that reaches past either is not asked.
         if (want) {
-            expect("mystrncmp", P, in, anyform::strncmp_on<P>(s.left, s.right, in.count), *want);
+            expect("mystrncmp", way, in, way.ncmp(s.left, s.right, in.count), *want);
         }
     });
     return 0;

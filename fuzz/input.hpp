@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
-#include <type_traits>
+#include <vector>
 
-#include "ctype_paths.hpp"
 #include "guarded.hpp"
+#include "ways.hpp"
 
 struct Input {
     int count;
@@ -59,9 +59,8 @@ inline const char* place_area(Guarded& g, std::string_view bytes, std::uint8_t p
     return (place & 0x80) != 0 ? g.area_at(place % 64, bytes) : g.area(bytes, place % 64);
 }
 
-// Places the input's sides and calls check(path, sides) for every path this
-// build and CPU have, the path as a std::integral_constant; the routines' own
-// choice comes last.
+// Places the input's sides and calls check(way, sides) for every path this
+// build and CPU have, and for the routines on the path they choose.
 template <class Check>
 void on_every_path(const Input& in, Check check) {
     static Guarded strings_left(8192);
@@ -72,19 +71,18 @@ void on_every_path(const Input& in, Check check) {
                       place_string(strings_right, as_string(in.rhs), in.right_place),
                       place_area(areas_left, in.lhs, in.left_place),
                       place_area(areas_right, in.rhs, in.right_place)};
-    using anyform::Path;
-    check(std::integral_constant<Path, Path::kBytes>{}, sides);
-    if (anyform::has_path(Path::kSse2)) check(std::integral_constant<Path, Path::kSse2>{}, sides);
-    if (anyform::has_path(Path::kAvx2)) check(std::integral_constant<Path, Path::kAvx2>{}, sides);
-    check(std::integral_constant<Path, Path::kFastest>{}, sides);
+    static const std::vector<Way> all = ways();
+    for (const Way& way : all) {
+        if (way.available) check(way, sides);
+    }
 }
 
-inline void expect(const char* routine, anyform::Path path, const Input& in, int got, int want) {
+inline void expect(const char* routine, const Way& way, const Input& in, int got, int want) {
     if (got == want) return;
     // The abort tells the fault even if the report cannot be written.
-    static_cast<void>(std::fprintf(
-        stderr, "%s on path %d gave %d, the model %d (count %d, %zu and %zu bytes)\n", routine,
-        static_cast<int>(path), got, want, in.count, in.lhs.size(), in.rhs.size()));
+    static_cast<void>(
+        std::fprintf(stderr, "%s on %s gave %d, the model %d (count %d, %zu and %zu bytes)\n",
+                     routine, way.name, got, want, in.count, in.lhs.size(), in.rhs.size()));
     std::abort();
 }
 

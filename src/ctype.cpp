@@ -98,6 +98,28 @@ const unsigned char charmap[256] = { LOWER_CASE_MAP };
 namespace anyform {
 namespace {
 
+#ifdef ANYFORM_VECTOR_PATHS
+constexpr bool kVectorPaths = true;
+#else
+constexpr bool kVectorPaths = false;
+#endif
+#ifdef ANYFORM_ADDRESS_SANITIZER
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Whether the CPU has AVX2. The compiler's runtime finds the CPU's features
+// before main; before that the check fails, and the SSE2 path gives the
+// same results.
+bool cpu_has_avx2() {
+#ifdef ANYFORM_VECTOR_PATHS
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 // The byte loop: the walk of ctype_paths.hpp one pair at a time, on any
 // target. It reads no byte past the pair that ends the walk.
 template <Mode M>
@@ -112,88 +134,113 @@ int walk_bytes(const unsigned char* a, const unsigned char* b, std::size_t count
     return 0;
 }
 
-// AddressSanitizer checks each byte the byte loop reads, and so reports a
-// caller's string that has no NUL where it should; the vector paths read
-// whole blocks, which it cannot tell from such a fault.
-#if defined(__SANITIZE_ADDRESS__)
-#define ANYFORM_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ANYFORM_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-// The walk of mode M that the four comparisons share, on path P.
+// The walk of mode M on path P. A path this build lacks is never called, as
+// has_path tells, and its walk is the byte loop's.
 template <Path P, Mode M>
-int walk(const char* lhs, const char* rhs, std::size_t count) {
+int walk_on(const char* lhs, const char* rhs, std::size_t count) {
     const auto* a = reinterpret_cast<const unsigned char*>(lhs);
     const auto* b = reinterpret_cast<const unsigned char*>(rhs);
-#ifdef ANYFORM_VECTOR_PATHS
-    if (P == Path::kSse2) return walk_sse2<M>(a, b, count, charmap);
-    if (P == Path::kAvx2) return walk_avx2<M>(a, b, count, charmap);
-#ifndef ANYFORM_ADDRESS_SANITIZER
-    // The compiler's runtime finds the CPU's features before main; before
-    // that the check fails, and the SSE2 path gives the same results.
-    if (P == Path::kFastest) {
-        const bool avx2 = __builtin_cpu_supports("avx2");
-        return avx2 ? walk_avx2<M>(a, b, count, charmap) : walk_sse2<M>(a, b, count, charmap);
+    if constexpr (kVectorPaths && P == Path::kSse2) {
+        return walk_sse2<M>(a, b, count, charmap);
+    } else if constexpr (kVectorPaths && P == Path::kAvx2) {
+        return walk_avx2<M>(a, b, count, charmap);
+    } else {
+        return walk_bytes<M>(a, b, count);
     }
-#endif
-#endif
-    return walk_bytes<M>(a, b, count);
+}
+
+// The path the routines take: AVX2 where the CPU has it, SSE2 on every other
+// x86-64 CPU, and the byte loop in a build without the vector paths or with
+// AddressSanitizer. This is the one place that chooses.
+[[gnu::always_inline]] inline Path path_for_routines() {
+    if constexpr (!kVectorPaths || kAddressSanitizer) return Path::kBytes;
+    return cpu_has_avx2() ? Path::kAvx2 : Path::kSse2;
+}
+
+// Walks on the path the routines take. Each routine is written once, for
+// every path and for this choice among them: Walker is one of these two.
+struct Chosen {
+    template <Mode M>
+    static int walk(const char* lhs, const char* rhs, std::size_t count) {
+        switch (path_for_routines()) {
+            case Path::kAvx2: return walk_on<Path::kAvx2, M>(lhs, rhs, count);
+            case Path::kSse2: return walk_on<Path::kSse2, M>(lhs, rhs, count);
+            case Path::kBytes: break;
+        }
+        return walk_on<Path::kBytes, M>(lhs, rhs, count);
+    }
+};
+template <Path P>
+struct On {
+    template <Mode M>
+    static int walk(const char* lhs, const char* rhs, std::size_t count) {
+        return walk_on<P, M>(lhs, rhs, count);
+    }
+};
+
+template <class Walker>
+int strcmp_by(const char* lhs, const char* rhs) {
+    if (lhs == nullptr) return -1;
+    if (rhs == nullptr) return 1;
+    return Walker::template walk<kStrcmp>(lhs, rhs, 0);
+}
+
+template <class Walker>
+int strncmp_by(const char* lhs, const char* rhs, int count) {
+    if (lhs == nullptr) return -1;
+    if (rhs == nullptr) return 1;
+    // A count of 0 compares nothing, and neither does a negative one. NULs
+    // are compared like any other byte.
+    if (count <= 0) return 0;
+    return Walker::template walk<kStrncmp>(lhs, rhs, static_cast<std::size_t>(count));
+}
+
+template <class Walker>
+int strcasecmp_by(const char* lhs, const char* rhs) {
+    if (lhs == nullptr) return -1;
+    if (rhs == nullptr) return 1;
+    return Walker::template walk<kStrcasecmp>(lhs, rhs, 0);
+}
+
+template <class Walker>
+int strncasecmp_by(const char* lhs, const char* rhs, int count) {
+    if (count == 0) return 0;
+    if (lhs == nullptr) return -1;
+    if (rhs == nullptr) return 1;
+    // A negative count sets no bound: the walk ends at the first difference
+    // or at the NUL.
+    if (count < 0) return Walker::template walk<kStrcasecmp>(lhs, rhs, 0);
+    return Walker::template walk<kStrncasecmp>(lhs, rhs, static_cast<std::size_t>(count));
 }
 
 }  // namespace
 
 bool has_path(Path path) {
     switch (path) {
-#ifdef ANYFORM_VECTOR_PATHS
-        case Path::kSse2: return true;
-        case Path::kAvx2: return __builtin_cpu_supports("avx2");
-#else
-        case Path::kSse2:
-        case Path::kAvx2: return false;
-#endif
-        // Every build has the byte loop, and the routines always take some path.
-        case Path::kBytes:
-        case Path::kFastest: return true;
+        case Path::kBytes: return true;  // every build has the byte loop
+        case Path::kSse2: return kVectorPaths;
+        case Path::kAvx2: return cpu_has_avx2();
     }
     return false;
 }
 
+Path chosen_path() { return path_for_routines(); }
+
 template <Path P>
 int strcmp_on(const char* lhs, const char* rhs) {
-    if (lhs == nullptr) return -1;
-    if (rhs == nullptr) return 1;
-    return walk<P, kStrcmp>(lhs, rhs, 0);
+    return strcmp_by<On<P>>(lhs, rhs);
 }
-
 template <Path P>
 int strncmp_on(const char* lhs, const char* rhs, int count) {
-    if (lhs == nullptr) return -1;
-    if (rhs == nullptr) return 1;
-    // A count of 0 compares nothing, and neither does a negative one. NULs
-    // are compared like any other byte.
-    if (count <= 0) return 0;
-    return walk<P, kStrncmp>(lhs, rhs, static_cast<std::size_t>(count));
+    return strncmp_by<On<P>>(lhs, rhs, count);
 }
-
 template <Path P>
 int strcasecmp_on(const char* lhs, const char* rhs) {
-    if (lhs == nullptr) return -1;
-    if (rhs == nullptr) return 1;
-    return walk<P, kStrcasecmp>(lhs, rhs, 0);
+    return strcasecmp_by<On<P>>(lhs, rhs);
 }
-
 template <Path P>
 int strncasecmp_on(const char* lhs, const char* rhs, int count) {
-    if (count == 0) return 0;
-    if (lhs == nullptr) return -1;
-    if (rhs == nullptr) return 1;
-    // A negative count sets no bound: the walk ends at the first difference
-    // or at the NUL.
-    if (count < 0) return walk<P, kStrcasecmp>(lhs, rhs, 0);
-    return walk<P, kStrncasecmp>(lhs, rhs, static_cast<std::size_t>(count));
+    return strncasecmp_by<On<P>>(lhs, rhs, count);
 }
 
 #define ANYFORM_PATH(P)                                        \
@@ -204,23 +251,22 @@ int strncasecmp_on(const char* lhs, const char* rhs, int count) {
 ANYFORM_PATH(Path::kBytes)
 ANYFORM_PATH(Path::kSse2)
 ANYFORM_PATH(Path::kAvx2)
-ANYFORM_PATH(Path::kFastest)
 #undef ANYFORM_PATH
 
 }  // namespace anyform
 
 int mystrcmp(const char* lhs, const char* rhs) {
-    return anyform::strcmp_on<anyform::Path::kFastest>(lhs, rhs);
+    return anyform::strcmp_by<anyform::Chosen>(lhs, rhs);
 }
 
 int mystrncmp(const char* lhs, const char* rhs, int count) {
-    return anyform::strncmp_on<anyform::Path::kFastest>(lhs, rhs, count);
+    return anyform::strncmp_by<anyform::Chosen>(lhs, rhs, count);
 }
 
 int mystrcasecmp(const char* lhs, const char* rhs) {
-    return anyform::strcasecmp_on<anyform::Path::kFastest>(lhs, rhs);
+    return anyform::strcasecmp_by<anyform::Chosen>(lhs, rhs);
 }
 
 int mystrncasecmp(const char* lhs, const char* rhs, int count) {
-    return anyform::strncasecmp_on<anyform::Path::kFastest>(lhs, rhs, count);
+    return anyform::strncasecmp_by<anyform::Chosen>(lhs, rhs, count);
 }

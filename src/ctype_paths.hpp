@@ -1,6 +1,6 @@
 // The ways the character module's comparisons walk their strings. The
-// installed header offers only the routines, which take the fastest way this
-// build and CPU have; the module's own tests reach every way through here.
+// installed header offers only the routines, which take the path chosen for
+// this build and CPU; the module's own tests reach every path through here.
 #ifndef ANYFORM_CTYPE_PATHS_HPP
 #define ANYFORM_CTYPE_PATHS_HPP
 
@@ -11,20 +11,34 @@
 #define ANYFORM_VECTOR_PATHS 1
 #endif
 
+// Whether AddressSanitizer checks this build. It checks each byte the byte
+// loop reads, and so reports a caller's string that has no NUL where it
+// should; the vector paths read whole blocks, which it cannot tell from such
+// a fault, so under it the routines keep to the byte loop.
+#if defined(__SANITIZE_ADDRESS__)
+#define ANYFORM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ANYFORM_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace anyform {
 
 enum class Path {
-    kBytes,    // the byte loop: every target has it, and it is the reference
-    kSse2,     // 16 bytes a step, on every x86-64 CPU
-    kAvx2,     // 32 bytes a step, on CPUs that have AVX2
-    kFastest,  // what the routines take: the fastest path this build and CPU have
+    kBytes,  // the byte loop: every target has it, and it is the reference
+    kSse2,   // 16 bytes a step, on every x86-64 CPU
+    kAvx2,   // 32 bytes a step, on CPUs that have AVX2
 };
 
 // Whether this build and this CPU can take a path.
 bool has_path(Path path);
 
-// The four comparisons on one path, each with its routine's null and count
-// rules; a path that has_path denies must not be called.
+// The path the four routines take in this build, on this CPU.
+Path chosen_path();
+
+// The four comparisons on one path, each with its routine's rules for null
+// pointers and counts; a path that has_path denies must not be called.
 template <Path P>
 int strcmp_on(const char* lhs, const char* rhs);
 template <Path P>

@@ -10,21 +10,19 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "ctype_paths.hpp"
+#include "ways.hpp"
 
 namespace {
 
-using anyform::Path;
-
 int mismatches = 0;
 
-void expect(const char* what, Path path, int got, int want, std::size_t n, std::size_t i,
+void expect(const char* what, const Way& way, int got, int want, std::size_t n, std::size_t i,
             std::size_t j) {
     if (got == want || ++mismatches > 10) return;
     // The exit status tells the mismatch even if the report cannot be written.
-    static_cast<void>(
-        std::fprintf(stderr, "%s on path %d: %d, the byte loop %d (%zu bytes at +%zu and +%zu)\n",
-                     what, static_cast<int>(path), got, want, n, i, j));
+    static_cast<void>(std::fprintf(stderr,
+                                   "%s on %s: %d, the byte loop %d (%zu bytes at +%zu and +%zu)\n",
+                                   what, way.name, got, want, n, i, j));
 }
 
 // `n` bytes of text, then a NUL when `terminated`, `offset` bytes into an
@@ -39,23 +37,19 @@ char* place(std::size_t offset, std::size_t n, bool terminated, char last) {
     return s;
 }
 
-template <Path P>
-void compare(std::size_t n, std::size_t i, std::size_t j) {
+void compare(const Way& way, const Way& bytes, std::size_t n, std::size_t i, std::size_t j) {
     const int len = static_cast<int>(n);
     for (const char last : {'x', 'y', 'X'}) {
         char* lhs = place(i, n, true, 'x');
         char* rhs = place(j, n, true, last);
-        using anyform::strcasecmp_on, anyform::strcmp_on, anyform::strncasecmp_on,
-            anyform::strncmp_on;
-        expect("mystrcmp", P, strcmp_on<P>(lhs, rhs), strcmp_on<Path::kBytes>(lhs, rhs), n, i, j);
-        expect("mystrcasecmp", P, strcasecmp_on<P>(lhs, rhs), strcasecmp_on<Path::kBytes>(lhs, rhs),
-               n, i, j);
+        expect("mystrcmp", way, way.cmp(lhs, rhs), bytes.cmp(lhs, rhs), n, i, j);
+        expect("mystrcasecmp", way, way.casecmp(lhs, rhs), bytes.casecmp(lhs, rhs), n, i, j);
         for (const int count : {len + 1, len, INT_MAX, -1}) {
-            expect("mystrncasecmp", P, strncasecmp_on<P>(lhs, rhs, count),
-                   strncasecmp_on<Path::kBytes>(lhs, rhs, count), n, i, j);
+            expect("mystrncasecmp", way, way.ncasecmp(lhs, rhs, count),
+                   bytes.ncasecmp(lhs, rhs, count), n, i, j);
         }
-        expect("mystrncmp", P, strncmp_on<P>(lhs, rhs, len + 1),
-               strncmp_on<Path::kBytes>(lhs, rhs, len + 1), n, i, j);
+        expect("mystrncmp", way, way.ncmp(lhs, rhs, len + 1), bytes.ncmp(lhs, rhs, len + 1), n, i,
+               j);
         std::free(lhs - i);
         std::free(rhs - j);
 
@@ -65,36 +59,32 @@ void compare(std::size_t n, std::size_t i, std::size_t j) {
         rhs = place(j, n, false, last);
         const bool differ = n > 0 && last != 'x';
         const bool differ_folded = n > 0 && last == 'y';
-        expect("mystrncmp", P, strncmp_on<P>(lhs, rhs, differ ? INT_MAX : len),
-               strncmp_on<Path::kBytes>(lhs, rhs, differ ? INT_MAX : len), n, i, j);
-        expect("mystrncasecmp", P, strncasecmp_on<P>(lhs, rhs, differ_folded ? INT_MAX : len),
-               strncasecmp_on<Path::kBytes>(lhs, rhs, differ_folded ? INT_MAX : len), n, i, j);
+        expect("mystrncmp", way, way.ncmp(lhs, rhs, differ ? INT_MAX : len),
+               bytes.ncmp(lhs, rhs, differ ? INT_MAX : len), n, i, j);
+        expect("mystrncasecmp", way, way.ncasecmp(lhs, rhs, differ_folded ? INT_MAX : len),
+               bytes.ncasecmp(lhs, rhs, differ_folded ? INT_MAX : len), n, i, j);
         std::free(lhs - i);
         std::free(rhs - j);
     }
 }
 
-template <Path P>
-void sweep() {
-    if (!anyform::has_path(P)) {
-        std::printf("path %d: not in this build or not on this CPU, skipped\n",
-                    static_cast<int>(P));
+void sweep(const Way& way, const Way& bytes) {
+    if (!way.available) {
+        std::printf("%s: not in this build or not on this CPU, skipped\n", way.name);
         return;
     }
     for (std::size_t n = 0; n <= 130; ++n) {
         for (std::size_t i = 0; i < 16; ++i) {
-            for (std::size_t j = 0; j < 16; ++j) compare<P>(n, i, j);
+            for (std::size_t j = 0; j < 16; ++j) compare(way, bytes, n, i, j);
         }
     }
-    std::printf("path %d: lengths 0 to 130 at offsets 0 to 15 compared\n", static_cast<int>(P));
+    std::printf("%s: lengths 0 to 130 at offsets 0 to 15 compared\n", way.name);
 }
 
 }  // namespace
 
 int main() {
-    sweep<Path::kBytes>();
-    sweep<Path::kSse2>();
-    sweep<Path::kAvx2>();
-    sweep<Path::kFastest>();
+    const std::vector<Way> all = ways();
+    for (const Way& way : all) sweep(way, all.front());
     return mismatches == 0 ? 0 : 1;
 }

@@ -16,36 +16,14 @@
 #include "ctype_model.hpp"
 #include "ctype_paths.hpp"
 #include "guarded.hpp"
+#include "ways.hpp"
 
-namespace anyform {
-// Names the path in a failing test's parameter.
-void PrintTo(Path path, std::ostream* out);
-}  // namespace anyform
+// Names the way in a failing test's parameter.
+void PrintTo(const Way& way, std::ostream* out) { *out << way.name; }
 
 namespace {
 
 using anyform::Path;
-
-struct Routines {
-    int (*cmp)(const char*, const char*);
-    int (*ncmp)(const char*, const char*, int);
-    int (*casecmp)(const char*, const char*);
-    int (*ncasecmp)(const char*, const char*, int);
-};
-
-template <Path P>
-constexpr Routines kOn = {anyform::strcmp_on<P>, anyform::strncmp_on<P>, anyform::strcasecmp_on<P>,
-                          anyform::strncasecmp_on<P>};
-
-const char* name(Path path) {
-    switch (path) {
-        case Path::kBytes: return "Bytes";
-        case Path::kSse2: return "Sse2";
-        case Path::kAvx2: return "Avx2";
-        case Path::kFastest: return "Fastest";
-    }
-    return "?";
-}
 
 // Where the vector paths' block edges fall: every size a path's blocks have,
 // then the sizes around a page and a few pages.
@@ -72,17 +50,11 @@ std::string text(std::size_t n, unsigned seed = 1) {
 // Runs each routine of one path on strings placed in guarded memory and
 // compares its result with the model's; the first few mismatches are
 // reported with where they happened.
-class PathTest : public testing::TestWithParam<Path> {
+class PathTest : public testing::TestWithParam<Way> {
 protected:
     void SetUp() override {
-        if (!anyform::has_path(GetParam())) {
-            GTEST_SKIP() << name(GetParam()) << " path: not in this build or not on this CPU";
-        }
-        switch (GetParam()) {
-            case Path::kBytes: on_ = kOn<Path::kBytes>; break;
-            case Path::kSse2: on_ = kOn<Path::kSse2>; break;
-            case Path::kAvx2: on_ = kOn<Path::kAvx2>; break;
-            case Path::kFastest: on_ = kOn<Path::kFastest>; break;
+        if (!on_.available) {
+            GTEST_SKIP() << on_.name << " path: not in this build or not on this CPU";
         }
     }
     void TearDown() override { EXPECT_EQ(failures_, 0) << "mismatches in all"; }
@@ -90,7 +62,7 @@ protected:
     void expect(const char* routine, int got, int want, std::string_view x, std::string_view y,
                 const char* lhs, const char* rhs, int count) {
         if (got == want || ++failures_ > 8) return;
-        ADD_FAILURE() << name(GetParam()) << " " << routine << "(" << model::hex(x) << " at +"
+        ADD_FAILURE() << on_.name << " " << routine << "(" << model::hex(x) << " at +"
                       << reinterpret_cast<std::uintptr_t>(lhs) % 64 << ", " << model::hex(y)
                       << " at +" << reinterpret_cast<std::uintptr_t>(rhs) % 64 << ", count "
                       << count << ") gave " << got << ", the model " << want;
@@ -125,7 +97,7 @@ protected:
         }
     }
 
-    Routines on_{};
+    const Way on_ = GetParam();
     int failures_ = 0;
 };
 
@@ -324,14 +296,26 @@ TEST_P(PathTest, AgreesWithTheModelOnRandomInputs) {
     }
 }
 
-}  // namespace
+INSTANTIATE_TEST_SUITE_P(Paths, PathTest, testing::ValuesIn(ways()),
+                         [](const testing::TestParamInfo<Way>& info) { return info.param.name; });
 
-void anyform::PrintTo(Path path, std::ostream* out) { *out << name(path); }
-
-namespace {
-
-INSTANTIATE_TEST_SUITE_P(Paths, PathTest,
-                         testing::Values(Path::kBytes, Path::kSse2, Path::kAvx2, Path::kFastest),
-                         [](const testing::TestParamInfo<Path>& info) { return name(info.param); });
+// The routines take the fastest path this build and CPU have, but for the
+// byte loop under AddressSanitizer, so that it still reports a caller's
+// string without its NUL. A routine that took AVX2 on a CPU without it
+// would die there; one that kept to SSE2 where AVX2 is would be slow, and
+// this says so.
+TEST(ChosenPath, IsTheFastestTheCpuHas) {
+    const Path chosen = anyform::chosen_path();
+#ifdef ANYFORM_ADDRESS_SANITIZER
+    EXPECT_EQ(chosen, Path::kBytes) << "under AddressSanitizer the routines keep to the byte loop";
+    GTEST_SKIP() << "AddressSanitizer: the routines take the byte loop";
+#endif
+    if (!anyform::has_path(Path::kAvx2)) {
+        EXPECT_EQ(chosen, anyform::has_path(Path::kSse2) ? Path::kSse2 : Path::kBytes);
+        GTEST_SKIP() << "no AVX2 in this build or on this CPU: the routines take "
+                     << (chosen == Path::kSse2 ? "SSE2" : "the byte loop");
+    }
+    EXPECT_EQ(chosen, Path::kAvx2);
+}
 
 }  // namespace
