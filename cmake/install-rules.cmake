@@ -1,0 +1,43 @@
+# Installing: the program and its manual page, the library, its header, a
+# CMake package and a pkg-config file. A project that takes anyform in with
+# add_subdirectory and sets CMAKE_SKIP_INSTALL_RULES gets none of this.
+include(CMakePackageConfigHelpers)
+
+set(ANYFORM_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/anyform)
+install(TARGETS anyform RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES docs/anyform.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The library's manual page, and for each routine and function a page that
+# points to it, so that man mystrcasecmp finds it.
+set(ANYFORM_MAN3_LINKS
+  mystrcmp mystrncmp mystrcasecmp mystrncasecmp
+  ct_isupper ct_islower ct_isdigit ct_isspace ct_ispunct ct_iscntrl ct_isxdigit ct_isblank
+  ct_isalpha ct_isalnum ct_isgraph ct_isprint ct_toupper ct_tolower)
+set(ANYFORM_MAN3_PAGES docs/anyform-ctype.3)
+foreach(name IN LISTS ANYFORM_MAN3_LINKS)
+  file(CONFIGURE OUTPUT man3/${name}.3 CONTENT ".so man3/anyform-ctype.3\n")
+  list(APPEND ANYFORM_MAN3_PAGES ${PROJECT_BINARY_DIR}/man3/${name}.3)
+endforeach()
+install(FILES ${ANYFORM_MAN3_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+install(TARGETS anyform_ctype EXPORT anyformTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES src/ctype.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/anyform)
+install(EXPORT anyformTargets NAMESPACE anyform:: DESTINATION ${ANYFORM_CMAKE_DIR})
+configure_package_config_file(cmake/anyformConfig.cmake.in anyformConfig.cmake
+  INSTALL_DESTINATION ${ANYFORM_CMAKE_DIR})
+write_basic_package_version_file(anyformConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/anyformConfig.cmake
+              ${PROJECT_BINARY_DIR}/anyformConfigVersion.cmake
+        DESTINATION ${ANYFORM_CMAKE_DIR})
+
+# The pkg-config file finds the prefix from where it lies, so an install
+# under another prefix (cmake --install --prefix) still works.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(ANYFORM_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH ANYFORM_PC_UP "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
+  set(ANYFORM_PC_PREFIX "\${pcfiledir}/${ANYFORM_PC_UP}")
+endif()
+configure_file(cmake/anyform-ctype.pc.in anyform-ctype.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/anyform-ctype.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
