@@ -31,13 +31,23 @@ install(FILES ${PROJECT_BINARY_DIR}/anyformConfig.cmake
         DESTINATION ${ANYFORM_CMAKE_DIR})
 
 # The pkg-config file finds the prefix from where it lies, so an install
-# under another prefix (cmake --install --prefix) still works.
+# under another prefix (cmake --install --prefix) still works. A library
+# directory given as an absolute path does not move with the prefix, so
+# the prefix is then the configured one; an absolute directory stands in
+# the file as it is.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
   set(ANYFORM_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
 else()
   file(RELATIVE_PATH ANYFORM_PC_UP "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
   set(ANYFORM_PC_PREFIX "\${pcfiledir}/${ANYFORM_PC_UP}")
 endif()
+foreach(dir IN ITEMS INCLUDEDIR LIBDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(ANYFORM_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(ANYFORM_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
 configure_file(cmake/anyform-ctype.pc.in anyform-ctype.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/anyform-ctype.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

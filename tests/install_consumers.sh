@@ -2,13 +2,16 @@
 # Installs a build into a temporary prefix, checks that the files of its
 # kind of library landed, then builds and runs one consumer through the CMake
 # package and one through pkg-config, and checks that each links that kind.
+# Then it configures a second build of the sources, with the same compiler,
+# flags, build type and kind, whose library and header directories are
+# absolute paths, installs it and builds the pkg-config consumer against it.
 #
-#   install_consumers.sh build=DIR cmake=CMAKE kind=static|shared soversion=N
-#       version=X.Y.Z bindir=DIR libdir=DIR includedir=DIR mandir=DIR
-#       cxx=CXX cxxflags=FLAGS
+#   install_consumers.sh source=DIR build=DIR cmake=CMAKE generator=NAME
+#       build_type=TYPE kind=static|shared soversion=N version=X.Y.Z
+#       bindir=DIR libdir=DIR includedir=DIR mandir=DIR cxx=CXX cxxflags=FLAGS
 #
 # The directories are the build's own install directories, relative to the
-# prefix.
+# prefix; the build type may be empty.
 set -euo pipefail
 
 declare -A arg
@@ -16,7 +19,7 @@ for pair in "$@"; do
     [[ $pair == *=* ]] || { echo "install_consumers: not KEY=VALUE: $pair" >&2; exit 2; }
     arg[${pair%%=*}]=${pair#*=}
 done
-for key in build cmake kind soversion version bindir libdir includedir mandir cxx; do
+for key in source build cmake generator kind soversion version bindir libdir includedir mandir cxx; do
     [[ -n ${arg[$key]-} ]] || { echo "install_consumers: no $key=" >&2; exit 2; }
 done
 build=${arg[build]} cmake=${arg[cmake]} kind=${arg[kind]} cxx=${arg[cxx]} cxxflags=${arg[cxxflags]-}
@@ -35,11 +38,11 @@ done
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+unset DESTDIR
 prefix=$work/prefix
 bin=$prefix/${arg[bindir]} lib=$prefix/${arg[libdir]}
 include=$prefix/${arg[includedir]} man=$prefix/${arg[mandir]}
 
-unset DESTDIR
 "$cmake" --install "$build" --prefix "$prefix"
 
 for file in "$bin/anyform" "$man/man1/anyform.1" "$include/anyform/ctype.hpp" \
@@ -119,10 +122,36 @@ echo "== find_package(anyform) consumer"
 check_links "$work/cmake/app"
 "$work/cmake/app"  # finds a shared library through the build's RUNPATH
 
+# pkg_config_consumer LIBDIR OUTPUT: builds the consumer through the
+# pkg-config file installed in LIBDIR, and runs it; a shared library is
+# found through LD_LIBRARY_PATH, as pkg-config gives no rpath.
+pkg_config_consumer() {
+    local flags
+    flags=$(PKG_CONFIG_PATH=$1/pkgconfig pkg-config --cflags --libs anyform-ctype)
+    # shellcheck disable=SC2086 # the flags are words
+    "$cxx" -std=c++11 -Wall -Wextra -Wpedantic -Werror $cxxflags "$here/consumer/app.cpp" $flags \
+           -o "$2"
+    check_links "$2"
+    LD_LIBRARY_PATH=$1 "$2"
+}
+
 echo "== pkg-config consumer"
-flags=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config --cflags --libs anyform-ctype)
-# shellcheck disable=SC2086 # the flags are words
-"$cxx" -std=c++11 -Wall -Wextra -Wpedantic -Werror $cxxflags "$here/consumer/app.cpp" $flags \
-       -o "$work/app"
-check_links "$work/app"
-LD_LIBRARY_PATH=$lib "$work/app"
+pkg_config_consumer "$lib" "$work/app"
+
+# The pkg-config file names an absolute directory as it is, not under the
+# prefix.
+echo "== pkg-config consumer of an install with absolute directories"
+absolute=$work/absolute
+shared=OFF
+[[ $kind == shared ]] && shared=ON
+"$cmake" -S "${arg[source]}" -B "$work/absolute-build" -G "${arg[generator]}" \
+         -DCMAKE_BUILD_TYPE="${arg[build_type]-}" -DCMAKE_CXX_COMPILER="$cxx" \
+         -DCMAKE_CXX_FLAGS="$cxxflags" -DBUILD_SHARED_LIBS="$shared" -DANYFORM_BUILD_TESTS=OFF \
+         -DCMAKE_INSTALL_PREFIX="$absolute" -DCMAKE_INSTALL_LIBDIR="$absolute/abs/lib" \
+         -DCMAKE_INSTALL_INCLUDEDIR="$absolute/abs/include"
+"$cmake" --build "$work/absolute-build"
+"$cmake" --install "$work/absolute-build"
+pc=$absolute/abs/lib/pkgconfig/anyform-ctype.pc
+grep -qxF "includedir=$absolute/abs/include" "$pc" || fail "$pc names another includedir"
+grep -qxF "libdir=$absolute/abs/lib" "$pc" || fail "$pc names another libdir"
+pkg_config_consumer "$absolute/abs/lib" "$work/absolute-app"
