@@ -1,253 +1,26 @@
 // Runs the built anyform binary and checks its output, errors and status,
 // also under faults of its surroundings: a small stack, a non-blocking or
 // slow pipe, a reader that goes away, a full device, a closed descriptor.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
+// The harness that runs it is child.hpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "child.hpp"
+
+child::Command child::program_under_test() { return {{ANYFORM_BINARY}, ""}; }
+
 namespace {
 
 using namespace std::string_literals;
-using Clock = std::chrono::steady_clock;
-
-// A child that has not ended by then is killed and fails the test.
-constexpr auto kDeadline = std::chrono::seconds(20);
-
-// Where the child's standard output goes.
-enum class Stdout {
-    kCaptured,      // a pipe, read as fast as it fills
-    kNonBlocking,   // a pipe, non-blocking on the child's side, read 4 KiB every 0.5 ms
-    kReaderLeaves,  // a pipe whose reader closes it after `keep` bytes (0: before the start)
-    kDevFull,       // /dev/full: every write fails with ENOSPC
-    kClosed,        // no descriptor 1 at all
-};
-
-// How to run the child.
-struct Run {
-    std::vector<std::string> argv;  // argv[0] included, so it may be empty
-    Stdout where = Stdout::kCaptured;
-    std::size_t keep = 0;  // for kReaderLeaves
-    bool ignore_sigpipe = false;
-    rlim_t stack = 0;  // a stack limit in bytes, set before exec; 0 keeps ours
-    const char* program = ANYFORM_BINARY;
-};
-
-struct Result {
-    std::string out;
-    std::string err;
-    int status = -1;  // the exit status, or -1 when a signal ended the process
-    int signal = 0;   // the signal that ended it, if one did
-};
-
-// A descriptor that closes itself.
-class Fd {
-public:
-    Fd() = default;
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool open() const { return fd_ >= 0; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-// A pipe whose ends close on exec: the child keeps only what it moves to 1 and 2.
-void make_pipe(Fd& read_end, Fd& write_end) {
-    int fds[2];
-    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0) << "pipe: " << std::strerror(errno);
-    read_end.reset(fds[0]);
-    write_end.reset(fds[1]);
-}
-
-// A child that is killed and reaped unless it was waited for.
-struct Child {
-    pid_t pid = -1;
-    ~Child() {
-        if (pid <= 0) return;
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-};
-
-// What the child tells when it cannot start anyform: the step and its errno.
-enum Step { kSignal, kStack, kDup2Stdout, kCloseStdout, kDup2Stderr, kExec };
-constexpr const char* kStepName[] = {"signal",       "setrlimit",   "dup2 stdout",
-                                     "close stdout", "dup2 stderr", "execve"};
-
-// In the child: tells the parent which step failed, and ends.
-[[noreturn]] void give_up(int told, Step step) {
-    const int message[2] = {step, errno};
-    // A report that is lost leaves the parent a child that exits 127.
-    [[maybe_unused]] const ssize_t written = write(told, message, sizeof message);
-    _exit(127);
-}
-
-// In the child, after fork: only async-signal-safe calls until execve.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): descriptors, each named by its one caller
-[[noreturn]] void start(const Run& how, char* const* argv, char* const* envp, int out, int err,
-                        int told) {
-    const auto fail = [told](Step step) { give_up(told, step); };
-    if (signal(SIGPIPE, how.ignore_sigpipe ? SIG_IGN : SIG_DFL) == SIG_ERR) fail(kSignal);
-    if (how.stack != 0) {
-        const rlimit limit = {how.stack, how.stack};
-        if (setrlimit(RLIMIT_STACK, &limit) != 0) fail(kStack);
-    }
-    if (how.where == Stdout::kClosed) {
-        if (close(STDOUT_FILENO) != 0 && errno != EBADF) fail(kCloseStdout);
-    } else if (dup2(out, STDOUT_FILENO) < 0) {
-        fail(kDup2Stdout);
-    }
-    if (dup2(err, STDERR_FILENO) < 0) fail(kDup2Stderr);
-    execve(how.program, argv, envp);
-    give_up(told, kExec);
-}
-
-int ms_until(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    return static_cast<int>(std::max<long long>(left.count(), 0));
-}
-
-// Opens what the child's standard output goes to.
-void open_stdout(const Run& how, Fd& out_r, Fd& out_w) {
-    switch (how.where) {
-        case Stdout::kDevFull:
-            out_w.reset(open("/dev/full", O_WRONLY | O_CLOEXEC));
-            ASSERT_TRUE(out_w.open()) << "open /dev/full: " << std::strerror(errno);
-            break;
-        case Stdout::kClosed: break;
-        default: ASSERT_NO_FATAL_FAILURE(make_pipe(out_r, out_w));
-    }
-    if (how.where == Stdout::kNonBlocking) {
-        ASSERT_EQ(fcntl(out_w.get(), F_SETFL, O_NONBLOCK), 0) << "fcntl: " << std::strerror(errno);
-    }
-    if (how.where == Stdout::kReaderLeaves && how.keep == 0) out_r.reset();  // nobody will read
-}
-
-// The report pipe closes at the exec; a child that could not get there
-// says which step failed.
-void expect_started(const Fd& told_r) {
-    int told[2] = {kExec, 0};
-    ssize_t n;
-    while ((n = read(told_r.get(), told, sizeof told)) < 0 && errno == EINTR) {
-    }
-    ASSERT_EQ(n, 0) << (n < 0 ? "read: "s + std::strerror(errno)
-                              : "the child could not start anyform: "s + kStepName[told[0]] + ": " +
-                                    std::strerror(told[1]));
-}
-
-// Reads what one of the child's pipes holds, its standard output when
-// is_out, as fast as `how` lets the reader go.
-void take(const Run& how, Fd& fd, bool is_out, Result& r) {
-    char buf[65536];
-    std::size_t want = sizeof buf;
-    if (is_out && how.where == Stdout::kNonBlocking) want = 4096;
-    if (is_out && how.where == Stdout::kReaderLeaves) {
-        want = std::min(want, how.keep - r.out.size());
-    }
-    const ssize_t got = read(fd.get(), buf, want);
-    if (got < 0 && errno == EINTR) return;
-    ASSERT_GE(got, 0) << "read: " << std::strerror(errno);
-    (is_out ? r.out : r.err).append(buf, static_cast<std::size_t>(got));
-    if (got == 0) fd.reset();
-    if (is_out && how.where == Stdout::kReaderLeaves && r.out.size() == how.keep) fd.reset();
-    if (is_out && how.where == Stdout::kNonBlocking) {
-        const timespec pause = {0, 500'000};
-        nanosleep(&pause, nullptr);
-    }
-}
-
-// Waits for the child to end, until the deadline, and keeps how it ended.
-void reap(Child& child, Clock::time_point deadline, Result& r) {
-    int status = 0;
-    pid_t waited;
-    while ((waited = waitpid(child.pid, &status, WNOHANG)) == 0) {
-        ASSERT_GT(ms_until(deadline), 0)
-            << "anyform did not end within " << kDeadline.count() << " s";
-        const timespec pause = {0, 1'000'000};
-        nanosleep(&pause, nullptr);
-    }
-    ASSERT_EQ(waited, child.pid) << "waitpid: " << std::strerror(errno);
-    child.pid = -1;
-    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
-}
-
-// Runs the child as `how` says and collects what it writes. A failure to set
-// it up, or a child still running at the deadline, fails the test at once:
-// call it as ASSERT_NO_FATAL_FAILURE(run(...)).
-void run(const Run& how, Result& r) {
-    r = Result{};
-    Fd out_r;
-    Fd out_w;
-    Fd err_r;
-    Fd err_w;
-    Fd told_r;
-    Fd told_w;
-    ASSERT_NO_FATAL_FAILURE(make_pipe(err_r, err_w));
-    ASSERT_NO_FATAL_FAILURE(make_pipe(told_r, told_w));
-    ASSERT_NO_FATAL_FAILURE(open_stdout(how, out_r, out_w));
-
-    std::vector<char*> argv;
-    for (const std::string& a : how.argv) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    // A small stack also bounds the arguments (to a quarter of it), so the
-    // environment, which is ours and may be large, stays out.
-    char* no_environment[] = {nullptr};
-    char* const* envp = how.stack != 0 ? no_environment : environ;
-
-    Child child;
-    child.pid = fork();
-    ASSERT_GE(child.pid, 0) << "fork: " << std::strerror(errno);
-    if (child.pid == 0) start(how, argv.data(), envp, out_w.get(), err_w.get(), told_w.get());
-    out_w.reset();
-    err_w.reset();
-    told_w.reset();
-    ASSERT_NO_FATAL_FAILURE(expect_started(told_r));
-
-    // Read both pipes as they fill, so that no child write waits on us,
-    // except where the slow reader takes its pauses, until both pipes close
-    // or the deadline passes.
-    const auto deadline = Clock::now() + kDeadline;
-    while (out_r.open() || err_r.open()) {
-        pollfd fds[2];
-        nfds_t count = 0;
-        for (const Fd* fd : {&out_r, &err_r}) {
-            if (fd->open()) fds[count++] = {fd->get(), POLLIN, 0};
-        }
-        const int timeout = ms_until(deadline);
-        ASSERT_GT(timeout, 0) << "anyform did not finish within " << kDeadline.count() << " s";
-        if (poll(fds, count, timeout) < 0) {
-            ASSERT_EQ(errno, EINTR) << "poll: " << std::strerror(errno);
-            continue;
-        }
-        for (nfds_t i = 0; i < count; ++i) {
-            if (fds[i].revents == 0) continue;
-            const bool is_out = fds[i].fd == out_r.get();
-            ASSERT_NO_FATAL_FAILURE(take(how, is_out ? out_r : err_r, is_out, r));
-        }
-    }
-    ASSERT_NO_FATAL_FAILURE(reap(child, deadline, r));
-}
+using child::Result;
+using child::run;
+using child::Stdout;
 
 // The line anyform should print for `bytes`, worked out independently:
 // each byte's unsigned value, moved down by 256 when above 127.
@@ -484,9 +257,9 @@ TEST(ConverterUnderValgrind, AllocatesNothing) {
         SCOPED_TRACE(testing::Message() << "case at line " << c.line);
         Result r;
         ASSERT_NO_FATAL_FAILURE(
-            run({.argv = {"valgrind", "--error-exitcode=99", ANYFORM_BINARY, c.arg},
+            run({.argv = {"anyform", c.arg},
                  .where = c.where,
-                 .program = ANYFORM_VALGRIND},
+                 .command = {{ANYFORM_VALGRIND, "--error-exitcode=99", ANYFORM_BINARY}, ""}},
                 r));
         if (c.where == Stdout::kCaptured) {
             EXPECT_TRUE(matches(r.out, line_for(c.arg)));
