@@ -1,6 +1,6 @@
 // Runs a program in a child process, with its standard output where a test
-// wants it (a pipe read fast or slowly, a pipe whose reader goes away,
-// /dev/full, no descriptor at all),
+// wants it (a pipe read fast or slowly, a pipe whose reader goes away, a
+// socket that takes small messages only, /dev/full, no descriptor at all),
 // and collects what it writes to standard output and standard error, how it
 // ended, within a deadline.
 //
@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -42,6 +43,7 @@ enum class Stdout {
     kCaptured,      // a pipe, read as fast as it fills
     kNonBlocking,   // a pipe, non-blocking on the child's side, read 4 KiB every 0.5 ms
     kReaderLeaves,  // a pipe whose reader closes it after `keep` bytes (0: before the start)
+    kSmallPackets,  // a socket that takes messages of at most 16 KiB (EMSGSIZE past that)
     kDevFull,       // /dev/full: every write fails with ENOSPC
     kClosed,        // no descriptor 1 at all
 };
@@ -62,7 +64,7 @@ struct Run {
     Stdout where = Stdout::kCaptured;
     std::size_t keep = 0;  // for kReaderLeaves
     bool ignore_sigpipe = false;
-    rlim_t stack = 0;      // a stack limit in bytes, set before exec; 0 keeps ours
+    rlim_t stack = 0;       // a stack limit in bytes, set before exec; 0 keeps ours
     std::string preload{};  // a library loaded into the program before its own, if any
     Command command = program_under_test();
 };
@@ -100,6 +102,21 @@ inline void make_pipe(Fd& read_end, Fd& write_end) {
     write_end.reset(fds[1]);
 }
 
+// A pair of sockets that keep message edges and tell the reader when the
+// writer's end is closed. Messages larger than the writer's buffer of 16 KiB
+// fail whole: the kernel doubles the size asked for, and keeps some of it
+// for itself.
+inline void make_small_packets(Fd& read_end, Fd& write_end) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0)
+        << "socketpair: " << std::strerror(errno);
+    read_end.reset(fds[0]);
+    write_end.reset(fds[1]);
+    const int size = 16384;
+    ASSERT_EQ(setsockopt(write_end.get(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size), 0)
+        << "setsockopt: " << std::strerror(errno);
+}
+
 // A child that is killed and reaped unless it was waited for.
 struct Child {
     pid_t pid = -1;
@@ -124,9 +141,10 @@ constexpr const char* kStepName[] = {"signal",       "setrlimit",   "dup2 stdout
 }
 
 // In the child, after fork: only async-signal-safe calls until execve.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): descriptors, each named by its one caller
+// NOLINTBEGIN(bugprone-easily-swappable-parameters): descriptors, each named by its one caller
 [[noreturn]] inline void start(const Run& how, char* const* argv, char* const* envp, int out,
                                int err, int told) {
+    // NOLINTEND(bugprone-easily-swappable-parameters)
     const auto fail = [told](Step step) { give_up(told, step); };
     if (signal(SIGPIPE, how.ignore_sigpipe ? SIG_IGN : SIG_DFL) == SIG_ERR) fail(kSignal);
     if (how.stack != 0) {
@@ -191,6 +209,9 @@ inline void open_stdout(const Run& how, Fd& out_r, Fd& out_w) {
             ASSERT_TRUE(out_w.open()) << "open /dev/full: " << std::strerror(errno);
             break;
         case Stdout::kClosed: break;
+        case Stdout::kSmallPackets:
+            ASSERT_NO_FATAL_FAILURE(make_small_packets(out_r, out_w));
+            break;
         default: ASSERT_NO_FATAL_FAILURE(make_pipe(out_r, out_w));
     }
     if (how.where == Stdout::kNonBlocking) {
@@ -252,6 +273,7 @@ inline void reap(Child& child, Clock::time_point deadline, Result& r) {
 // The pointers execve takes, into strings that outlive them.
 inline std::vector<char*> pointers(const std::vector<std::string>& strings) {
     std::vector<char*> all;
+    all.reserve(strings.size() + 1);
     for (const std::string& s : strings) all.push_back(const_cast<char*>(s.c_str()));
     all.push_back(nullptr);
     return all;
@@ -279,7 +301,9 @@ inline void run(const Run& how, Result& r) {
     Child child;
     child.pid = fork();
     ASSERT_GE(child.pid, 0) << "fork: " << std::strerror(errno);
-    if (child.pid == 0) start(how, argv.data(), envp.data(), out_w.get(), err_w.get(), told_w.get());
+    if (child.pid == 0) {
+        start(how, argv.data(), envp.data(), out_w.get(), err_w.get(), told_w.get());
+    }
     out_w.reset();
     err_w.reset();
     told_w.reset();

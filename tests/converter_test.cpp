@@ -1,7 +1,7 @@
 // Runs the built anyform binary and checks its output, errors and status,
 // also under faults of its surroundings: a small stack, a non-blocking or
-// slow pipe, a reader that goes away, a full device, a closed descriptor.
-// The harness that runs it is child.hpp.
+// slow pipe, a reader that goes away, a socket that takes small messages, a
+// full device, a closed descriptor, and calls that fail once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,10 @@ using namespace std::string_literals;
 using child::Result;
 using child::run;
 using child::Stdout;
+
+// What this build cannot test, and why; empty where it can.
+constexpr const char* kNoPreload = ANYFORM_NO_PRELOAD;
+constexpr const char* kNoValgrind = ANYFORM_NO_VALGRIND;
 
 // The line anyform should print for `bytes`, worked out independently:
 // each byte's unsigned value, moved down by 256 when above 127.
@@ -197,14 +201,51 @@ TEST(Converter, ReportsWriteErrors) {
         {__LINE__, Stdout::kClosed, "abc", EBADF},
         {__LINE__, Stdout::kReaderLeaves, "abc", EPIPE},
         {__LINE__, Stdout::kReaderLeaves, random_bytes(kLongest), EPIPE},
+        // The first block, 65,528 bytes, is too large a message; the rest,
+        // 25,004 bytes, would fit, but writing stops at the first failure.
+        {__LINE__, Stdout::kSmallPackets, widest(18100), EMSGSIZE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case at line " << c.line);
         Result r;
         ASSERT_NO_FATAL_FAILURE(
             run({.argv = {"anyform", c.arg}, .where = c.where, .ignore_sigpipe = true}, r));
+        EXPECT_TRUE(line_for(c.arg).starts_with(r.out)) << r.out.size() << " bytes arrived";
         EXPECT_EQ(r.err, write_error(c.err));
         EXPECT_EQ(r.status, 1);
+    }
+}
+
+// Calls that fail once, made to by a library preloaded into the program,
+// which says on standard error when it did: each case also checks that the
+// failure was met. An interrupted write or poll is no failure, and the whole
+// line arrives; a close of standard output that fails after taking the line
+// is one.
+TEST(Converter, HandlesCallsThatFailOnce) {
+    if (*kNoPreload != 0) GTEST_SKIP() << kNoPreload;
+    const std::string arg = random_bytes(131070);
+    const struct {
+        int line;
+        const char* library;
+        Stdout where;
+        std::string told;  // what the library says when it fails the call
+        std::string err;   // what anyform reports after that
+        int status;
+    } cases[] = {
+        {__LINE__, ANYFORM_FAIL_ONCE_WRITE, Stdout::kCaptured, "fail_once: write: EINTR\n", "", 0},
+        // The pipe fills long before the slow reader has taken the line.
+        {__LINE__, ANYFORM_FAIL_ONCE_POLL, Stdout::kNonBlocking, "fail_once: poll: EINTR\n", "", 0},
+        {__LINE__, ANYFORM_FAIL_ONCE_CLOSE, Stdout::kCaptured, "fail_once: close: EIO\n",
+         write_error(EIO), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case at line " << c.line);
+        Result r;
+        ASSERT_NO_FATAL_FAILURE(
+            run({.argv = {"anyform", arg}, .where = c.where, .preload = c.library}, r));
+        EXPECT_TRUE(matches(r.out, line_for(arg)));
+        EXPECT_EQ(r.err, c.told + c.err);
+        EXPECT_EQ(r.status, c.status);
     }
 }
 
@@ -239,10 +280,10 @@ TEST(Converter, ClosedPipeEndsSilentlyBySigpipe) {
     EXPECT_EQ(r.err, "");
 }
 
-#ifdef ANYFORM_VALGRIND
 // valgrind's summary goes to standard error after the program's own; a
 // memory error it finds gives status 99 in place of the program's.
 TEST(ConverterUnderValgrind, AllocatesNothing) {
+    if (*kNoValgrind != 0) GTEST_SKIP() << kNoValgrind;
     const struct {
         int line;
         std::string arg;
@@ -271,6 +312,5 @@ TEST(ConverterUnderValgrind, AllocatesNothing) {
                   "total heap usage: 0 allocs, 0 frees, 0 bytes allocated");
     }
 }
-#endif
 
 }  // namespace
