@@ -9,20 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 
+#include "mismatches.hpp"
 #include "ways.hpp"
 
 namespace {
 
-int mismatches = 0;
-
-void expect(const char* what, const Way& way, int got, int want, std::size_t n, std::size_t i,
-            std::size_t j) {
-    if (got == want || ++mismatches > 10) return;
-    // The exit status tells the mismatch even if the report cannot be written.
-    static_cast<void>(std::fprintf(stderr,
-                                   "%s on %s: %d, the byte loop %d (%zu bytes at +%zu and +%zu)\n",
-                                   what, way.name, got, want, n, i, j));
+// The exit status tells a mismatch even if its report cannot be written.
+void tell(const std::string& text) {
+    static_cast<void>(std::fprintf(stderr, "%s\n", text.c_str()));
 }
 
 // `n` bytes of text, then a NUL when `terminated`, `offset` bytes into an
@@ -37,19 +34,23 @@ char* place(std::size_t offset, std::size_t n, bool terminated, char last) {
     return s;
 }
 
-void compare(const Way& way, const Way& bytes, std::size_t n, std::size_t i, std::size_t j) {
+void compare(Mismatches& mismatches, const Way& way, const Way& bytes, std::size_t n, std::size_t i,
+             std::size_t j) {
     const int len = static_cast<int>(n);
     for (const char last : {'x', 'y', 'X'}) {
         char* lhs = place(i, n, true, 'x');
         char* rhs = place(j, n, true, last);
-        expect("mystrcmp", way, way.cmp(lhs, rhs), bytes.cmp(lhs, rhs), n, i, j);
-        expect("mystrcasecmp", way, way.casecmp(lhs, rhs), bytes.casecmp(lhs, rhs), n, i, j);
+        const std::string_view x(lhs, n);
+        const std::string_view y(rhs, n);
+        mismatches.expect({"mystrcmp", x, y, lhs, rhs}, way.cmp(lhs, rhs), bytes.cmp(lhs, rhs));
+        mismatches.expect({"mystrcasecmp", x, y, lhs, rhs}, way.casecmp(lhs, rhs),
+                          bytes.casecmp(lhs, rhs));
         for (const int count : {len + 1, len, INT_MAX, -1}) {
-            expect("mystrncasecmp", way, way.ncasecmp(lhs, rhs, count),
-                   bytes.ncasecmp(lhs, rhs, count), n, i, j);
+            mismatches.expect({"mystrncasecmp", x, y, lhs, rhs, count},
+                              way.ncasecmp(lhs, rhs, count), bytes.ncasecmp(lhs, rhs, count));
         }
-        expect("mystrncmp", way, way.ncmp(lhs, rhs, len + 1), bytes.ncmp(lhs, rhs, len + 1), n, i,
-               j);
+        mismatches.expect({"mystrncmp", x, y, lhs, rhs, len + 1}, way.ncmp(lhs, rhs, len + 1),
+                          bytes.ncmp(lhs, rhs, len + 1));
         std::free(lhs - i);
         std::free(rhs - j);
 
@@ -57,34 +58,43 @@ void compare(const Way& way, const Way& bytes, std::size_t n, std::size_t i, std
         // largest count when they differ before it.
         lhs = place(i, n, false, 'x');
         rhs = place(j, n, false, last);
+        const std::string_view left(lhs, n);
+        const std::string_view right(rhs, n);
         const bool differ = n > 0 && last != 'x';
         const bool differ_folded = n > 0 && last == 'y';
-        expect("mystrncmp", way, way.ncmp(lhs, rhs, differ ? INT_MAX : len),
-               bytes.ncmp(lhs, rhs, differ ? INT_MAX : len), n, i, j);
-        expect("mystrncasecmp", way, way.ncasecmp(lhs, rhs, differ_folded ? INT_MAX : len),
-               bytes.ncasecmp(lhs, rhs, differ_folded ? INT_MAX : len), n, i, j);
+        const int count = differ ? INT_MAX : len;
+        const int folded_count = differ_folded ? INT_MAX : len;
+        mismatches.expect({"mystrncmp", left, right, lhs, rhs, count}, way.ncmp(lhs, rhs, count),
+                          bytes.ncmp(lhs, rhs, count));
+        mismatches.expect({"mystrncasecmp", left, right, lhs, rhs, folded_count},
+                          way.ncasecmp(lhs, rhs, folded_count),
+                          bytes.ncasecmp(lhs, rhs, folded_count));
         std::free(lhs - i);
         std::free(rhs - j);
     }
 }
 
-void sweep(const Way& way, const Way& bytes) {
+// Returns how many results differed from the byte loop's.
+int sweep(const Way& way, const Way& bytes) {
     if (!way.available) {
         std::printf("%s: not in this build or not on this CPU, skipped\n", way.name);
-        return;
+        return 0;
     }
+    Mismatches mismatches(way.name, "the byte loop", tell);
     for (std::size_t n = 0; n <= 130; ++n) {
         for (std::size_t i = 0; i < 16; ++i) {
-            for (std::size_t j = 0; j < 16; ++j) compare(way, bytes, n, i, j);
+            for (std::size_t j = 0; j < 16; ++j) compare(mismatches, way, bytes, n, i, j);
         }
     }
     std::printf("%s: lengths 0 to 130 at offsets 0 to 15 compared\n", way.name);
+    return mismatches.count();
 }
 
 }  // namespace
 
 int main() {
     const std::vector<Way> all = ways();
-    for (const Way& way : all) sweep(way, all.front());
+    int mismatches = 0;
+    for (const Way& way : all) mismatches += sweep(way, all.front());
     return mismatches == 0 ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include "ctype_model.hpp"
 #include "ctype_paths.hpp"
 #include "guarded.hpp"
+#include "mismatches.hpp"
 #include "ways.hpp"
 
 // Names the way in a failing test's parameter.
@@ -57,16 +58,7 @@ protected:
             GTEST_SKIP() << on_.name << " path: not in this build or not on this CPU";
         }
     }
-    void TearDown() override { EXPECT_EQ(failures_, 0) << "mismatches in all"; }
-
-    void expect(const char* routine, int got, int want, std::string_view x, std::string_view y,
-                const char* lhs, const char* rhs, int count) {
-        if (got == want || ++failures_ > 8) return;
-        ADD_FAILURE() << on_.name << " " << routine << "(" << model::hex(x) << " at +"
-                      << reinterpret_cast<std::uintptr_t>(lhs) % 64 << ", " << model::hex(y)
-                      << " at +" << reinterpret_cast<std::uintptr_t>(rhs) % 64 << ", count "
-                      << count << ") gave " << got << ", the model " << want;
-    }
+    void TearDown() override { EXPECT_EQ(mismatches_.count(), 0) << "mismatches in all"; }
 
     // The strings x and y, placed at lhs and rhs with their NULs, through
     // the unbounded routines, and through the bounded ones with each count.
@@ -74,13 +66,17 @@ protected:
     // within both.
     void strings(const char* lhs, const char* rhs, std::string_view x, std::string_view y,
                  std::initializer_list<int> counts) {
-        expect("mystrcmp", on_.cmp(lhs, rhs), model::cmp(x, y), x, y, lhs, rhs, 0);
-        expect("mystrcasecmp", on_.casecmp(lhs, rhs), model::casecmp(x, y), x, y, lhs, rhs, 0);
+        mismatches_.expect({"mystrcmp", x, y, lhs, rhs}, on_.cmp(lhs, rhs), model::cmp(x, y));
+        mismatches_.expect({"mystrcasecmp", x, y, lhs, rhs}, on_.casecmp(lhs, rhs),
+                           model::casecmp(x, y));
         for (const int count : counts) {
-            expect("mystrncasecmp", on_.ncasecmp(lhs, rhs, count), model::ncasecmp(x, y, count), x,
-                   y, lhs, rhs, count);
+            mismatches_.expect({"mystrncasecmp", x, y, lhs, rhs, count},
+                               on_.ncasecmp(lhs, rhs, count), model::ncasecmp(x, y, count));
             const auto want = model::ncmp({lhs, x.size() + 1}, {rhs, y.size() + 1}, count);
-            if (want) expect("mystrncmp", on_.ncmp(lhs, rhs, count), *want, x, y, lhs, rhs, count);
+            if (want) {
+                mismatches_.expect({"mystrncmp", x, y, lhs, rhs, count}, on_.ncmp(lhs, rhs, count),
+                                   *want);
+            }
         }
     }
 
@@ -89,16 +85,18 @@ protected:
     void areas(const char* lhs, const char* rhs, std::string_view x, std::string_view y,
                int count) {
         if (const auto want = model::ncmp(x, y, count)) {
-            expect("mystrncmp", on_.ncmp(lhs, rhs, count), *want, x, y, lhs, rhs, count);
+            mismatches_.expect({"mystrncmp", x, y, lhs, rhs, count}, on_.ncmp(lhs, rhs, count),
+                               *want);
         }
         if (count >= 0 && static_cast<std::size_t>(count) <= std::min(x.size(), y.size())) {
-            expect("mystrncasecmp", on_.ncasecmp(lhs, rhs, count), model::ncasecmp(x, y, count), x,
-                   y, lhs, rhs, count);
+            mismatches_.expect({"mystrncasecmp", x, y, lhs, rhs, count},
+                               on_.ncasecmp(lhs, rhs, count), model::ncasecmp(x, y, count));
         }
     }
 
     const Way on_ = GetParam();
-    int failures_ = 0;
+    Mismatches mismatches_{on_.name, "the model",
+                           [](const std::string& text) { ADD_FAILURE() << text; }};
 };
 
 TEST_P(PathTest, EveryLengthAndAlignment) {
@@ -223,9 +221,10 @@ TEST_P(PathTest, FoldsEveryPairOfBytesInVectorLanes) {
                 const char* lhs = left.string_at(3, x);
                 const char* rhs = right.string_at(9, y);
                 const int want = model::kFold[a] - model::kFold[b];
-                expect("mystrcasecmp", on_.casecmp(lhs, rhs), want, x, y, lhs, rhs, 0);
-                expect("mystrncasecmp", on_.ncasecmp(lhs, rhs, 50), want, x, y, lhs, rhs, 50);
-                expect("mystrcmp", on_.cmp(lhs, rhs), a - b, x, y, lhs, rhs, 0);
+                mismatches_.expect({"mystrcasecmp", x, y, lhs, rhs}, on_.casecmp(lhs, rhs), want);
+                mismatches_.expect({"mystrncasecmp", x, y, lhs, rhs, 50},
+                                   on_.ncasecmp(lhs, rhs, 50), want);
+                mismatches_.expect({"mystrcmp", x, y, lhs, rhs}, on_.cmp(lhs, rhs), a - b);
             }
         }
     }

@@ -17,6 +17,7 @@
 
 #include "ctype_model.hpp"
 #include "guarded.hpp"
+#include "mismatches.hpp"
 
 namespace {
 
@@ -383,30 +384,28 @@ TEST(Comparisons, AgreeWithTheModelOnEdgeBytes) {
     const std::vector<std::string> strings = edge_strings();
     Guarded left;
     Guarded right;
-    int failures = 0;
-    const auto expect = [&](const char* name, const std::string& a, const std::string& b, int count,
-                            int got, int want) {
-        if (got == want || ++failures > 10) return;
-        ADD_FAILURE() << name << "(" << model::hex(a) << ", " << model::hex(b) << ", " << count
-                      << ") gave " << got << ", the model " << want;
-    };
+    Mismatches mismatches("", "the model", [](const std::string& text) { ADD_FAILURE() << text; });
     for (const std::string& a : strings) {
         for (const std::string& b : strings) {
             // Placed as strings, their NULs touch the guards; the same bytes
             // are also mystrncmp's areas, NUL included.
             const char* lhs = left.string(a);
             const char* rhs = right.string(b);
-            expect("mystrcmp", a, b, 0, mystrcmp(lhs, rhs), model::cmp(a, b));
-            expect("mystrcasecmp", a, b, 0, mystrcasecmp(lhs, rhs), model::casecmp(a, b));
+            mismatches.expect({"mystrcmp", a, b, lhs, rhs}, mystrcmp(lhs, rhs), model::cmp(a, b));
+            mismatches.expect({"mystrcasecmp", a, b, lhs, rhs}, mystrcasecmp(lhs, rhs),
+                              model::casecmp(a, b));
             for (int count = -2; count <= 4; ++count) {
-                expect("mystrncasecmp", a, b, count, mystrncasecmp(lhs, rhs, count),
-                       model::ncasecmp(a, b, count));
+                mismatches.expect({"mystrncasecmp", a, b, lhs, rhs, count},
+                                  mystrncasecmp(lhs, rhs, count), model::ncasecmp(a, b, count));
                 const auto want = model::ncmp({lhs, a.size() + 1}, {rhs, b.size() + 1}, count);
-                if (want) expect("mystrncmp", a, b, count, mystrncmp(lhs, rhs, count), *want);
+                if (want) {
+                    mismatches.expect({"mystrncmp", a, b, lhs, rhs, count},
+                                      mystrncmp(lhs, rhs, count), *want);
+                }
             }
         }
     }
-    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(mismatches.count(), 0);
 }
 
 }  // namespace
