@@ -6,22 +6,18 @@
 
 #include <cstddef>
 
+#include "sanitizers.hpp"
+
 // The vector paths exist on x86-64, unless the build turns them off.
 #if defined(__x86_64__) && !defined(ANYFORM_NO_SIMD)
 #define ANYFORM_VECTOR_PATHS 1
 #endif
 
-// Whether AddressSanitizer checks this build. It checks each byte the byte
-// loop reads, and so reports a caller's string that has no NUL where it
-// should; the vector paths read whole blocks, which it cannot tell from such
-// a fault, so under it the routines keep to the byte loop.
-#if defined(__SANITIZE_ADDRESS__)
-#define ANYFORM_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ANYFORM_ADDRESS_SANITIZER 1
-#endif
-#endif
+// ANYFORM_ADDRESS_SANITIZER, from sanitizers.hpp, says whether AddressSanitizer
+// checks this build. It checks each byte the byte loop reads, and so reports
+// a caller's string that has no NUL where it should; the vector paths read
+// whole blocks, which it cannot tell from such a fault, so under it the
+// routines keep to the byte loop.
 
 namespace anyform {
 

@@ -18,6 +18,7 @@
 #include "ctype_model.hpp"
 #include "guarded.hpp"
 #include "mismatches.hpp"
+#include "sanitizers.hpp"
 
 namespace {
 
@@ -344,14 +345,7 @@ TEST(Comparisons, HeapStringsOfTheirOwnSize) {
 
 // AddressSanitizer still reports a caller's string that has no NUL where it
 // should, as it does for the C library's routines.
-#if defined(__SANITIZE_ADDRESS__)
-#define ANYFORM_TEST_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ANYFORM_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifdef ANYFORM_TEST_ADDRESS_SANITIZER
+#ifdef ANYFORM_ADDRESS_SANITIZER
 TEST(AddressSanitizerDeathTest, ReportsAStringWithoutItsNul) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto overrun = [](int (*routine)(const char*, const char*), const char* rhs) {
