@@ -2,9 +2,12 @@
 // strings and areas of exactly their own size: every length from 0 to 130,
 // at offsets 0 to 15 from the start of their allocation. Run under valgrind,
 // which reports any load outside an allocation and any branch on bytes that
-// are not the strings'; the results must also match the byte loop's.
+// are not the strings'; the results must also match the byte loop's. A way
+// named on the command line is swept alone, and one the build or the CPU
+// lacks then gives status 77, for skipped.
 //
-//   valgrind --error-exitcode=1 ctype_heap_strings
+//   valgrind --error-exitcode=1 ctype_heap_strings [Bytes|Sse2|Avx2|Routines]
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -74,11 +77,12 @@ void compare(Mismatches& mismatches, const Way& way, const Way& bytes, std::size
     }
 }
 
-// Returns how many results differed from the byte loop's.
+// The status of one way's sweep: 0 when every result matches the byte
+// loop's, 1 when one does not, 77 when this build or CPU lacks the way.
 int sweep(const Way& way, const Way& bytes) {
     if (!way.available) {
         std::printf("%s: not in this build or not on this CPU, skipped\n", way.name);
-        return 0;
+        return 77;
     }
     Mismatches mismatches(way.name, "the byte loop", tell);
     for (std::size_t n = 0; n <= 130; ++n) {
@@ -87,14 +91,21 @@ int sweep(const Way& way, const Way& bytes) {
         }
     }
     std::printf("%s: lengths 0 to 130 at offsets 0 to 15 compared\n", way.name);
-    return mismatches.count();
+    return mismatches.count() == 0 ? 0 : 1;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
     const std::vector<Way> all = ways();
-    int mismatches = 0;
-    for (const Way& way : all) mismatches += sweep(way, all.front());
-    return mismatches == 0 ? 0 : 1;
+    if (argc < 2) {
+        int status = 0;
+        for (const Way& way : all) status = std::max(status, sweep(way, all.front()) == 1 ? 1 : 0);
+        return status;
+    }
+    for (const Way& way : all) {
+        if (std::string_view(argv[1]) == way.name) return sweep(way, all.front());
+    }
+    static_cast<void>(std::fprintf(stderr, "ctype_heap_strings: no way %s\n", argv[1]));
+    return 2;
 }
