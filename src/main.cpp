@@ -7,8 +7,8 @@
 //
 // The line is built in a static block and written to descriptor 1 with
 // write(2), a block at a time. Nothing is allocated and no function keeps
-// more than a few dozen bytes on the stack, so the program runs under the
-// smallest stack the kernel starts a process with.
+// more than a few dozen bytes on the stack, so the program runs under a
+// stack limit of 16 KiB (ulimit -s 16).
 #include <poll.h>
 #include <unistd.h>
 

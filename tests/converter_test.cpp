@@ -152,8 +152,9 @@ TEST(Converter, WithoutArgumentPrintsUsage) {
     }
 }
 
-// 32 KiB is the smallest stack the kernel starts a program with.
-TEST(Converter, RunsOnTheSmallestStack) {
+// The program keeps no large block on the stack: it runs under a limit of
+// 16 KiB (ulimit -s 16), which also bounds its arguments to 4 KiB.
+TEST(Converter, RunsOnASmallStack) {
     const struct {
         int line;
         std::vector<std::string> argv;
@@ -168,7 +169,7 @@ TEST(Converter, RunsOnTheSmallestStack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case at line " << c.line);
         Result r;
-        ASSERT_NO_FATAL_FAILURE(run({.argv = c.argv, .stack = rlim_t{32} * 1024}, r));
+        ASSERT_NO_FATAL_FAILURE(run({.argv = c.argv, .stack = rlim_t{16} * 1024}, r));
         EXPECT_EQ(r.signal, 0);
         EXPECT_TRUE(matches(r.out, c.out));
         EXPECT_EQ(r.err, c.err);
