@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs, if missing, and builds a release of
 # anyform, into build/ unless another directory is named; options after
-# the directory go to cmake.
+# the directory go to cmake. It builds as many files at once as there are
+# CPUs, or as CMAKE_BUILD_PARALLEL_LEVEL says.
 #
 #   scripts/build.sh [DIR [CMAKE-OPTION...]]
 #   scripts/build.sh build-static -DANYFORM_STATIC=ON
@@ -13,4 +14,4 @@ dir=${1:-build}
 shift || true
 need cmake=cmake g++=g++ make=make
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DANYFORM_BUILD_TESTS=OFF "$@"
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
