@@ -9,7 +9,8 @@
 #
 # clang-tidy reads the compile commands of a clang build that is configured,
 # not built, in build-tests/lint, with the tests, the benchmark and the
-# fuzzers. The last line sums up: "lint: clean", or which tools found
+# fuzzers, and checks as many files at once as there are CPUs, or as
+# LINT_JOBS says. The last line sums up: "lint: clean", or which tools found
 # something.
 set -euo pipefail
 cd "$(dirname "$0")/.."

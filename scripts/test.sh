@@ -15,6 +15,12 @@
 #   shared         g++, the library as libanyform_ctype.so.1
 #   static         g++, the program linked as a static PIE
 #
+# Then scripts/matrix.sh builds and tests a plain configure with each
+# compiler and build type, in build-tests/matrix-COMPILER-TYPE: no build
+# type, Debug, Release, RelWithDebInfo and MinSizeRel, with g++ and
+# clang++, but for g++ Release, which is the release preset; each is a step
+# named COMPILER-TYPE, and `scripts/matrix.sh clang++ Debug` repeats one.
+#
 # Then scripts/lint.sh runs clang-tidy, shellcheck and mandoc over the
 # sources, the scripts and the manual pages.
 set -euo pipefail
@@ -31,7 +37,8 @@ probe='extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long
 clang_runtime() { clang++ -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - <<<"$probe" 2>/dev/null; }
 clang_runtime || { need /nonexistent=libclang-rt-dev && clang_runtime; }
 
-# cmake --build and ctest take their parallelism from these.
+# cmake --build and ctest take their parallelism from these: one build at
+# a time, compiling as many files, and running as many tests, at once.
 CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 export CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL
@@ -56,8 +63,14 @@ step() {
 for preset in release sanitize unsigned-char shared static; do
     step "$preset" cmake --workflow --preset "$preset"
 done
+for cxx in g++ clang++; do
+    for type in none Debug Release RelWithDebInfo MinSizeRel; do
+        [[ $cxx-$type == g++-Release ]] && continue
+        step "$cxx-$type" bash scripts/matrix.sh "$cxx" "${type/#none/}"
+    done
+done
 step lint bash scripts/lint.sh
 
 echo
-for name in "${steps[@]}"; do printf '%-14s %s\n' "$name:" "${summary[$name]}"; done
+for name in "${steps[@]}"; do printf '%-24s %s\n' "$name:" "${summary[$name]}"; done
 exit "$failed"
