@@ -279,8 +279,8 @@ template <class T, Mode M, bool Upper>
 // itself: its bytes from the shift on then lie below `near`, where they meet
 // one step's lanes, and its bytes below the shift from `near` on, where they
 // meet the lanes of the step before.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): a tuned walk, its loop unrolled
 template <class T, Mode M, bool Upper>
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): a tuned walk, its loop unrolled
 [[gnu::always_inline]] inline std::size_t shifted_to_count(const Shifted<T>& s, std::size_t count) {
     using Vec = typename T::Vec;
     constexpr std::size_t kWidth = T::kWidth;
