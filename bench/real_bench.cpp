@@ -15,18 +15,23 @@
 // lies in a heap buffer of exactly its size, allocated in that order, and
 // its copy in another, as programs hold them; with --arena the strings are
 // packed one after the other in one block instead, and the copies in a
-// second. mystrncmp does not stop at a NUL: the sorts take a count past the
-// end of every string, which is sound because no two strings of a set are
-// equal, and the other work a count of the string's length plus one.
+// second. The copies are allocated in another shuffled order, so that a
+// string and its copy lie at unrelated offsets in their vector blocks, as
+// the two sides of a lookup do: in the order of the strings, every short
+// string would lie the same distance from its copy. mystrncmp does not stop
+// at a NUL: the sorts take a count past the end of every string, which is
+// sound because no two strings of a set are equal, and the other work a
+// count of the string's length plus one.
 //
-// One pass runs every piece of work once and checks its result. Then each
-// of --repetitions passes runs them all again, every routine and its two
-// peers in turn, the order reversed on every other pass, and each figure is
-// the fastest time a piece of work took. Last come the ratios, and where the
-// sort's comparisons were decided: how far into the strings the first
-// differing byte lay, and how often the two strings lay at the same offset
-// in their 16- and 32-byte blocks. --record=FILE appends the times, one
-// piece of work a line, for real.sh to give the range over several runs.
+// First, for each set, come its lengths and where its sort's comparisons
+// were decided: how far into the strings the first differing byte lay, and
+// how often the two strings lay at the same offset in their 16- and 32-byte
+// blocks. One pass then runs every piece of work on every set once and
+// checks its result, and each of --repetitions passes runs them all again,
+// every routine and its two peers in turn, the order reversed on every other
+// pass. Each figure is the fastest time a piece of work took; last come the
+// times and their ratios. --record=FILE appends the times, one piece of work
+// a line, for real.sh to give the range over several runs.
 //
 //   real_bench [--repetitions=N] [--limit=N] [--arena] [--record=FILE] NAME=FILE...
 #include <anyform/ctype.hpp>
@@ -45,6 +50,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -76,6 +82,14 @@ struct Entry {
     int count;
 };
 
+// Shuffles from a fixed seed, the same way with every compiler and library.
+template <class T>
+void shuffle(std::vector<T>& items, std::uint64_t seed) {
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): a fixed seed gives the same order every run
+    std::mt19937_64 random(seed);
+    for (std::size_t i = items.size(); i > 1; --i) std::swap(items[i - 1], items[random() % i]);
+}
+
 // One set of strings, held as a program would hold them.
 class Set {
 public:
@@ -95,8 +109,10 @@ public:
             entries_.push_back({string, nullptr, static_cast<int>(s.size()) + 1});
             order_.push_back(string);
         }
-        for (std::size_t i = 0; i < strings.size(); ++i)
-            entries_[i].copy = hold(strings[i], copies);
+        std::vector<std::size_t> placing(strings.size());
+        std::iota(placing.begin(), placing.end(), 0);
+        shuffle(placing, 2027);
+        for (const std::size_t i : placing) entries_[i].copy = hold(strings[i], copies);
     }
 
     const std::string& name() const { return name_; }
@@ -263,21 +279,29 @@ const std::array kRoutines = {
         "mystrncasecmp", true, {run<mystrncasecmp>, run<strncasecmp>, run<bytes_mystrncasecmp>}},
 };
 
-// One piece of work with one routine, and its fastest time for each peer.
+// One piece of work with one routine on one set, and its fastest time for
+// each peer.
 struct Cell {
+    const Set* set;
     Work work;
     const Routine* routine;
     std::array<std::vector<const char*>, kPeers> scratch;
     std::array<double, kPeers> fastest;
 };
 
-std::vector<Cell> time_set(const Set& set, int repetitions) {
+// Times every piece of work on every set. Each pass runs them all, so that
+// the repetitions of each one are spread over the whole time the benchmark
+// runs: a stretch of time in which the machine is slower then holds a few
+// of them, not all.
+std::vector<Cell> time_all(const std::vector<Set>& sets, int repetitions) {
     std::vector<Cell> cells;
-    for (const Work work : kWorks) {
-        for (const Routine& routine : kRoutines) {
-            if (work == Work::kSort8 && !routine.counted) continue;
-            cells.push_back({work, &routine, {}, {}});
-            cells.back().fastest.fill(std::numeric_limits<double>::infinity());
+    for (const Set& set : sets) {
+        for (const Work work : kWorks) {
+            for (const Routine& routine : kRoutines) {
+                if (work == Work::kSort8 && !routine.counted) continue;
+                cells.push_back({&set, work, &routine, {}, {}});
+                cells.back().fastest.fill(std::numeric_limits<double>::infinity());
+            }
         }
     }
     const auto pass = [&](bool checked, bool reversed) {
@@ -286,13 +310,19 @@ std::vector<Cell> time_set(const Set& set, int repetitions) {
             Cell& cell = cells[i / kPeers];
             const std::size_t peer = i % kPeers;
             const double time =
-                cell.routine->runners[peer](cell.work, set, cell.scratch[peer], checked);
+                cell.routine->runners[peer](cell.work, *cell.set, cell.scratch[peer], checked);
             if (!checked) cell.fastest[peer] = std::min(cell.fastest[peer], time);
         }
     };
     pass(true, false);
     for (int r = 0; r < repetitions; ++r) pass(false, r % 2 == 1);
     return cells;
+}
+
+// Whether two strings lie at the same offset in their blocks of `width`
+// bytes, a power of two: the vector paths' cheaper case.
+bool same_offset(const char* a, const char* b, std::uintptr_t width) {
+    return (reinterpret_cast<std::uintptr_t>(a) ^ reinterpret_cast<std::uintptr_t>(b)) % width == 0;
 }
 
 // Where the comparisons of the sort were decided: the histogram of the
@@ -317,10 +347,8 @@ Decided decided(const Set& set) {
         ++d.calls;
         d.positions += static_cast<double>(i);
         ++d.buckets[i < 4 ? i : std::min<std::size_t>(8, 1 + std::bit_width(i))];
-        const auto apart =
-            reinterpret_cast<std::uintptr_t>(a) ^ reinterpret_cast<std::uintptr_t>(b);
-        if (apart % 16 == 0) ++d.same16;
-        if (apart % 32 == 0) ++d.same32;
+        if (same_offset(a, b, 16)) ++d.same16;
+        if (same_offset(a, b, 32)) ++d.same32;
         return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
     });
     return d;
@@ -341,15 +369,19 @@ void print_decided(const Decided& d) {
         percent(d.same16, d.calls), percent(d.same32, d.calls));
 }
 
-void print_cells(const Set& set, const std::vector<Cell>& cells, std::FILE* record) {
-    std::printf("  %-7s %-14s %9s %9s %9s %7s %7s\n", "work", "routine", "ours ms", "glibc ms",
-                "bytes ms", "/glibc", "/bytes");
+void print_cells(const std::vector<Cell>& cells, std::FILE* record) {
+    const Set* set = nullptr;
     for (const Cell& c : cells) {
+        if (c.set != set) {
+            set = c.set;
+            std::printf("\n%s\n  %-7s %-14s %9s %9s %9s %7s %7s\n", set->name().c_str(), "work",
+                        "routine", "ours ms", "glibc ms", "bytes ms", "/glibc", "/bytes");
+        }
         const auto& t = c.fastest;
         std::printf("  %-7s %-14s %9.3f %9.3f %9.3f %7.2f %7.2f\n", name_of(c.work),
                     c.routine->name, t[0] * 1e3, t[1] * 1e3, t[2] * 1e3, t[0] / t[1], t[0] / t[2]);
         if (record != nullptr) {
-            check(std::fprintf(record, "%s\t%s\t%s\t%.9g\t%.9g\t%.9g\n", set.name().c_str(),
+            check(std::fprintf(record, "%s\t%s\t%s\t%.9g\t%.9g\t%.9g\n", set->name().c_str(),
                                name_of(c.work), c.routine->name, t[0], t[1], t[2]) > 0,
                   "the record could not be written");
         }
@@ -394,13 +426,6 @@ std::vector<std::string_view> distinct_lines(const char* path, std::string& text
     return lines;
 }
 
-// Shuffles from a fixed seed, the same way with every compiler and library.
-void shuffle(std::vector<std::string_view>& lines) {
-    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): a fixed seed gives the same order every run
-    std::mt19937_64 random(2026);
-    for (std::size_t i = lines.size(); i > 1; --i) std::swap(lines[i - 1], lines[random() % i]);
-}
-
 // Sets smaller than this take too little time to measure.
 constexpr std::size_t kFewest = 1000;
 
@@ -440,8 +465,8 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-// Loads, times and reports one set; a set too small to time is skipped.
-void measure(const std::string& name, const char* path, const Options& o, std::FILE* record) {
+// Loads a set and says what it holds; a set too small to time is skipped.
+void load(const std::string& name, const char* path, const Options& o, std::vector<Set>& sets) {
     std::string text;
     std::vector<std::string_view> lines = distinct_lines(path, text);
     std::printf("\n%s: %zu distinct strings", name.c_str(), lines.size());
@@ -449,20 +474,22 @@ void measure(const std::string& name, const char* path, const Options& o, std::F
         std::printf(", too few to time (fewer than %zu): skipped\n", kFewest);
         return;
     }
-    shuffle(lines);
+    shuffle(lines, 2026);
     if (lines.size() > o.limit) {
         std::printf(", timed on the first %zu of their shuffled order", o.limit);
         lines.resize(o.limit);
     }
     std::printf("\n");
-    const Set set(name, lines, o.arena);
-    text = std::string();  // the set holds its own copies now
+    const Set& set = sets.emplace_back(name, lines, o.arena);
     print_lengths(set);
     print_decided(decided(set));
-    std::printf("  equal compares every string with its copy %zu times\n", equal_passes(set));
-    // What is known so far shows before the timing starts.
-    check(std::fflush(stdout) == 0, "the report could not be written");
-    print_cells(set, time_set(set, o.repetitions), record);
+    const auto level =
+        std::count_if(set.entries().begin(), set.entries().end(),
+                      [](const Entry& e) { return same_offset(e.string, e.copy, 32); });
+    std::printf(
+        "  equal compares every string with its copy %zu times; %.1f%% of the pairs lie at the "
+        "same offset in their 32-byte blocks\n",
+        equal_passes(set), percent(static_cast<std::size_t>(level), set.size()));
 }
 
 }  // namespace
@@ -476,7 +503,12 @@ int main(int argc, char** argv) {
         std::FILE* record = o.record == nullptr ? nullptr : std::fopen(o.record, "a");
         if (o.record != nullptr && record == nullptr)
             throw std::runtime_error("cannot open the record");
-        for (const auto& [name, path] : o.sets) measure(name, path, o, record);
+        std::vector<Set> sets;
+        sets.reserve(o.sets.size());
+        for (const auto& [name, path] : o.sets) load(name, path, o, sets);
+        // What is known so far shows before the timing starts.
+        check(std::fflush(stdout) == 0, "the report could not be written");
+        print_cells(time_all(sets, o.repetitions), record);
         if (record != nullptr && std::fclose(record) != 0)
             throw std::runtime_error("cannot write the record");
     } catch (const std::exception& e) {
