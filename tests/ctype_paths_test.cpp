@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ctype_model.hpp"
@@ -201,6 +202,35 @@ TEST_P(PathTest, StringsAtFaultingPages) {
     }
     EXPECT_EQ(on_.ncmp(left.area("abc"), right.area("abd"), INT_MAX), -1);
     EXPECT_EQ(on_.ncmp(left.area("abc"), right.area_at(0, "abd"), INT_MAX), -1);
+}
+
+TEST_P(PathTest, BytesPastANulDoNotCount) {
+    // Strings whose NUL lies in the last block before a guard page, with the
+    // bytes between it and the guard not zero: the same on both sides, so
+    // that a walk that read on past the NUL would reach the guard, or apart
+    // by a case, or different, so that it would find a difference there.
+    Guarded left;
+    Guarded right;
+    for (std::size_t n = 0; n <= 100; ++n) {
+        std::string x = text(n, 11);
+        std::string differs = x;
+        if (n > 0) differs.back() = '#';
+        const int len = static_cast<int>(n);
+        for (std::size_t slack = 1; slack <= 32; ++slack) {
+            for (const auto& [past_left, past_right] :
+                 {std::pair{'x', 'x'}, std::pair{'x', 'X'}, std::pair{'\x01', '\xFF'}}) {
+                for (const std::string* y : {&x, &differs}) {
+                    const char* lhs = left.string_then(x, slack, past_left);
+                    strings(lhs, right.string_then(*y, slack, past_right), x, *y,
+                            {len + 1, INT_MAX});
+                    strings(lhs, right.string_then(*y, 32 - slack % 32, past_right), x, *y,
+                            {len + 1, INT_MAX});
+                    strings(left.string_at(slack, x), right.string_then(*y, slack, past_right), x,
+                            *y, {len + 1, INT_MAX});
+                }
+            }
+        }
+    }
 }
 
 TEST_P(PathTest, FoldsEveryPairOfBytesInVectorLanes) {

@@ -43,6 +43,14 @@ public:
         return put_string(size_ - slack - s.size() - 1, s);
     }
 
+    // Places a string whose NUL lies `slack` bytes before the guard after,
+    // and fills those bytes with `past`, which a walk must never count.
+    const char* string_then(std::string_view s, std::size_t slack, char past) {
+        char* start = put_string(size_ - slack - s.size() - 1, s);
+        std::fill_n(start + s.size() + 1, slack, past);
+        return start;
+    }
+
     // Places bytes, or a string and its NUL, `offset` bytes past the guard
     // before; at 0 the first byte touches it.
     const char* area_at(std::size_t offset, std::string_view bytes) { return put(offset, bytes); }
