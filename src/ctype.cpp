@@ -98,10 +98,10 @@ const unsigned char charmap[256] = { LOWER_CASE_MAP };
 namespace anyform {
 namespace {
 
-#ifdef ANYFORM_VECTOR_PATHS
-constexpr bool kVectorPaths = true;
+#ifdef ANYFORM_X86_PATHS
+constexpr bool kX86Paths = true;
 #else
-constexpr bool kVectorPaths = false;
+constexpr bool kX86Paths = false;
 #endif
 #ifdef ANYFORM_ADDRESS_SANITIZER
 constexpr bool kAddressSanitizer = true;
@@ -113,7 +113,7 @@ constexpr bool kAddressSanitizer = false;
 // before main; before that the check fails, and the SSE2 path gives the
 // same results.
 bool cpu_has_avx2() {
-#ifdef ANYFORM_VECTOR_PATHS
+#ifdef ANYFORM_X86_PATHS
     return __builtin_cpu_supports("avx2");
 #else
     return false;
@@ -140,9 +140,9 @@ template <Path P, Mode M>
 int walk_on(const char* lhs, const char* rhs, std::size_t count) {
     const auto* a = reinterpret_cast<const unsigned char*>(lhs);
     const auto* b = reinterpret_cast<const unsigned char*>(rhs);
-    if constexpr (kVectorPaths && P == Path::kSse2) {
+    if constexpr (kX86Paths && P == Path::kSse2) {
         return walk_sse2<M>(a, b, count, charmap);
-    } else if constexpr (kVectorPaths && P == Path::kAvx2) {
+    } else if constexpr (kX86Paths && P == Path::kAvx2) {
         return walk_avx2<M>(a, b, count, charmap);
     } else {
         return walk_bytes<M>(a, b, count);
@@ -153,7 +153,7 @@ int walk_on(const char* lhs, const char* rhs, std::size_t count) {
 // x86-64 CPU, and the byte loop in a build without the vector paths or with
 // AddressSanitizer. This is the one place that chooses.
 [[gnu::always_inline]] inline Path path_for_routines() {
-    if constexpr (!kVectorPaths || kAddressSanitizer) return Path::kBytes;
+    if constexpr (kAddressSanitizer || !kX86Paths) return Path::kBytes;
     return cpu_has_avx2() ? Path::kAvx2 : Path::kSse2;
 }
 
@@ -218,7 +218,7 @@ int strncasecmp_by(const char* lhs, const char* rhs, int count) {
 bool has_path(Path path) {
     switch (path) {
         case Path::kBytes: return true;  // every build has the byte loop
-        case Path::kSse2: return kVectorPaths;
+        case Path::kSse2: return kX86Paths;
         case Path::kAvx2: return cpu_has_avx2();
     }
     return false;

@@ -2,10 +2,11 @@
 // compiled for AVX2; the routines take it only on CPUs that have it.
 #include "ctype_paths.hpp"
 
-#ifdef ANYFORM_VECTOR_PATHS
+#ifdef ANYFORM_X86_PATHS
 
 #include <immintrin.h>
 
+#include "ctype_sse2.hpp"
 #include "ctype_vector.hpp"
 
 namespace anyform {
@@ -13,7 +14,13 @@ namespace {
 
 struct Avx2 {
     using Vec = __m256i;
+    using Half = Sse2;  // the first steps take 16-byte blocks
     static constexpr std::size_t kWidth = 32;
+    using Lanes = std::uint32_t;  // a bit a lane, from the byte movemask
+    static constexpr unsigned kLaneBits = 1;
+    // Whether the rare refinement of accented letters is out of line:
+    // x86-64 GCC compiles the steps best with it inline.
+    static constexpr bool kRareOutOfLine = false;
 
     // The aligned block that holds *safe, a byte the caller of the routine
     // guarantees readable (ctype_vector.hpp says which).
@@ -21,7 +28,6 @@ struct Avx2 {
         const std::uintptr_t block = reinterpret_cast<std::uintptr_t>(safe) & ~(kWidth - 1);
         // NOLINTNEXTLINE(performance-no-int-to-ptr): the block is found by rounding the address
         Vec v = _mm256_load_si256(reinterpret_cast<const Vec*>(block));
-        asm("" : "+x"(v));  // a load of its own, never folded into another instruction
         return v;
     }
     static Vec zero() { return _mm256_setzero_si256(); }
@@ -37,6 +43,9 @@ struct Avx2 {
     // The top bit of every byte. The barrier keeps a compiler from testing
     // the vector itself where the mask is tested: that would branch on lanes
     // past the end of the walk as well.
+    // The lanes whose byte has its top bit set: what mask gives, for any
+    // bytes.
+    static Lanes top(Vec v) { return mask(v); }
     static Lanes mask(Vec v) {
         auto lanes = static_cast<Lanes>(_mm256_movemask_epi8(v));
         asm("" : "+r"(lanes));
@@ -51,14 +60,25 @@ struct Avx2 {
         Vec own, next;  // shuffles taking bytes from the first block and the second
     };
     static bool upper(unsigned s) { return s >= 16; }  // the window starts in lo's upper half
+    // The shuffles come from one row of indices, read at an offset that
+    // slides with the shift, and broadcast to both halves: loads, which cost
+    // less than building them on each call. An index with its top bit set
+    // takes a zero: the first block's bytes past its half, and the second's
+    // before its own.
     static Shift shift_by(unsigned s) {
-        const Vec lane = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,  //
-                                          0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        const Vec from = _mm256_add_epi8(lane, _mm256_set1_epi8(static_cast<char>(s % 16)));
-        // An index with its top bit set takes a zero: past 15 in the first
-        // block, below 16 in the second.
-        return {_mm256_adds_epu8(from, _mm256_set1_epi8(0x70)),
-                _mm256_sub_epi8(from, _mm256_set1_epi8(16))};
+        // clang-format off
+        alignas(16) static constexpr unsigned char kSlide[64] = {
+            /* 0x00 */ 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+            /* 0x10 */ 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
+            /* 0x20 */ 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+            /* 0x30 */ 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+        };
+        // clang-format on
+        const auto row = [](const unsigned char* at) {
+            return _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+        };
+        return {row(kSlide + 16 + s % 16), row(kSlide + s % 16)};
     }
     template <bool Upper>
     static Vec window(Vec lo, Vec hi, const Shift& by) {

@@ -10,6 +10,7 @@
 
 // The vector paths exist on x86-64, unless the build turns them off.
 #if defined(__x86_64__) && !defined(ANYFORM_NO_SIMD)
+#define ANYFORM_X86_PATHS 1
 #define ANYFORM_VECTOR_PATHS 1
 #endif
 

@@ -27,33 +27,54 @@ namespace anyform {
 // NOLINTNEXTLINE(cert-dcl59-cpp): internal linkage, so each instruction set keeps its own copy
 namespace {
 
-// A set of a vector's lanes, bit i for lane i.
-using Lanes = std::uint32_t;
-
-// Every lane of a vector of T. A width of 32 fills Lanes, and shifting a
-// value by its own width is undefined, so that width is a case of its own.
+// A set of a vector's lanes, as the traits' mask gives it: T::kLaneBits bits
+// a lane, lane i's from bit i * T::kLaneBits, all of them set or all clear.
+// x86's byte movemask gives one bit a lane; AArch64 has none, and the
+// narrowing shift that stands in for it gives four.
 template <class T>
-constexpr Lanes kAll = T::kWidth == 32 ? ~Lanes{0} : (Lanes{1} << T::kWidth) - 1;
+using Lanes = typename T::Lanes;
 
-// The lanes from n up, through n, and below n, of a vector of T; n < T::kWidth.
+// Every lane of a vector of T. When the lanes fill Lanes, shifting a value
+// by its own width is undefined, so that is a case of its own.
 template <class T>
-constexpr Lanes lanes_from(unsigned n) {
-    return kAll<T> & (~Lanes{0} << n);
+constexpr Lanes<T> kAll = T::kWidth* T::kLaneBits == 8 * sizeof(Lanes<T>)
+                              ? ~Lanes<T>{0}
+                              : (Lanes<T>{1} << (T::kWidth * T::kLaneBits)) - 1;
+
+// Lane i, the lanes from n up, through n, and below n, of a vector of T;
+// i, n < T::kWidth.
+template <class T>
+constexpr Lanes<T> lane(unsigned i) {
+    return Lanes<T>{1} << (i * T::kLaneBits);
 }
 template <class T>
-constexpr Lanes lanes_through(unsigned n) {
-    return kAll<T> >> (T::kWidth - 1 - n);
+constexpr Lanes<T> lanes_from(unsigned n) {
+    return kAll<T> & (~Lanes<T>{0} << (n * T::kLaneBits));
 }
-constexpr Lanes lanes_below(unsigned n) { return (Lanes{1} << n) - 1; }
+template <class T>
+constexpr Lanes<T> lanes_through(unsigned n) {
+    return kAll<T> >> ((T::kWidth - 1 - n) * T::kLaneBits);
+}
+template <class T>
+constexpr Lanes<T> lanes_below(unsigned n) {
+    return lane<T>(n) - 1;
+}
 
 // The lowest lane of a set that is not empty.
-constexpr unsigned lowest(Lanes lanes) { return static_cast<unsigned>(__builtin_ctz(lanes)); }
+template <class T>
+constexpr unsigned lowest(Lanes<T> lanes) {
+    if constexpr (sizeof(Lanes<T>) > sizeof(unsigned)) {
+        return static_cast<unsigned>(__builtin_ctzll(lanes)) / T::kLaneBits;
+    } else {
+        return static_cast<unsigned>(__builtin_ctz(lanes)) / T::kLaneBits;
+    }
+}
 
 // The lanes where the walk stops, given where x and y count as the same:
 // where they differ, and when a NUL stops it, where x is NUL (where x and y
 // are the same, y is NUL there too).
 template <class T, Mode M>
-[[gnu::always_inline]] inline Lanes stop_lanes(typename T::Vec x, typename T::Vec same) {
+[[gnu::always_inline]] inline Lanes<T> stop_lanes(typename T::Vec x, typename T::Vec same) {
     if constexpr (M.stop_at_nul) return T::mask(T::eq(T::min(x, same), T::zero()));
     return ~T::mask(same);
 }
@@ -64,8 +85,8 @@ template <class T, Mode M>
 // Ä Ö Ü É È Í Ì Ó Ò Ú Ù: C4 D6 DC C9 C8 CD CC D3 D2 DA D9, of which È É, Ì Í
 // and Ò Ó differ only in bit 0.
 template <class T, Mode M>
-[[gnu::always_inline]] inline Lanes latin1_stops(typename T::Vec x, typename T::Vec y,
-                                                 typename T::Vec same, Lanes keep) {
+[[gnu::always_inline]] inline Lanes<T> latin1_stops(typename T::Vec x, typename T::Vec y,
+                                                    typename T::Vec same, Lanes<T> keep) {
     using Vec = typename T::Vec;
     const Vec partner = T::eq(T::bit_xor(x, y), T::splat(0x20));
     const Vec capital = T::bit_andnot(T::splat(0x20), x);
@@ -81,29 +102,50 @@ template <class T, Mode M>
     return stop_lanes<T, M>(x, T::bit_or(same, T::bit_and(partner, accented))) & keep;
 }
 
+// The same, out of line, where the traits ask for it: it is rare, and the
+// steps that inline the rest then stay small.
+template <class T, Mode M>
+[[gnu::noinline, gnu::cold]] Lanes<T> latin1_stops_cold(typename T::Vec x, typename T::Vec y,
+                                                        typename T::Vec same, Lanes<T> keep) {
+    return latin1_stops<T, M>(x, y, same, keep);
+}
+
+// 0x20 in the lanes where x is an ASCII letter, 0 in the others: the bit
+// that gives a letter its small form. Traits that can look it up in a table
+// do so; the others move a to z to the bottom of the signed range, -128 to
+// -103, and compare.
+template <class T>
+[[gnu::always_inline]] inline typename T::Vec case_bit(typename T::Vec x) {
+    if constexpr (requires { T::case_bit(x); }) {
+        return T::case_bit(x);
+    } else {
+        const typename T::Vec small = T::bit_or(x, T::splat(0x20));
+        const typename T::Vec letter =
+            T::less(T::add(small, T::splat(0x80 - 'a')), T::splat(0x80 - 'a' + 'z' + 1));
+        return T::bit_and(letter, T::splat(0x20));
+    }
+}
+
 // The stops among keep, the lanes where the walk ends, of the blocks x and
 // y. When folding, where x is an ASCII letter both sides take bit 5, its
 // small form, before they are compared; a pair of accented letters is 0x20
 // apart, as it is in the fold table.
 template <class T, Mode M>
-[[gnu::always_inline]] inline Lanes stops(typename T::Vec x, typename T::Vec y, Lanes keep) {
+[[gnu::always_inline]] inline Lanes<T> stops(typename T::Vec x, typename T::Vec y, Lanes<T> keep) {
     using Vec = typename T::Vec;
     if constexpr (!M.fold) {
         return stop_lanes<T, M>(x, T::eq(x, y)) & keep;
     } else {
-        // a to z, moved to the bottom of the signed range: -128 to -103.
-        const Vec small = T::bit_or(x, T::splat(0x20));
-        const Vec letter =
-            T::less(T::add(small, T::splat(0x80 - 'a')), T::splat(0x80 - 'a' + 'z' + 1));
-        const Vec bit5 = T::bit_and(letter, T::splat(0x20));
+        const Vec bit5 = case_bit<T>(x);
         const Vec same = T::eq(T::bit_or(x, bit5), T::bit_or(y, bit5));
-        const Lanes found = stop_lanes<T, M>(x, same) & keep;
+        const Lanes<T> found = stop_lanes<T, M>(x, same) & keep;
         // Accented pairs are rare: they are looked for only when the first
         // stop may be one, its bytes 0x20 apart and above 0x7F. The lanes
         // past it may lie past a string's end, and nothing may depend on them.
         if (found == 0) return 0;
         const Vec candidate = T::bit_and(T::eq(T::bit_xor(x, y), T::splat(0x20)), x);
-        if ((T::mask(candidate) & (Lanes{1} << lowest(found))) == 0) return found;
+        if ((T::top(candidate) & lane<T>(lowest<T>(found))) == 0) return found;
+        if constexpr (T::kRareOutOfLine) return latin1_stops_cold<T, M>(x, y, same, keep);
         return latin1_stops<T, M>(x, y, same, keep);
     }
 }
@@ -115,7 +157,7 @@ std::size_t last_step(std::size_t count, unsigned lead_in) {
     return (count - 1 + lead_in) / T::kWidth * T::kWidth;
 }
 template <class T>
-Lanes last_lanes(std::size_t count, unsigned lead_in) {
+Lanes<T> last_lanes(std::size_t count, unsigned lead_in) {
     return lanes_through<T>(static_cast<unsigned>((count - 1 + lead_in) % T::kWidth));
 }
 
@@ -147,57 +189,60 @@ template <Mode M>
 }
 
 // The walk of two strings that lie as deep into their blocks, from the step
-// after the first: they step together, and the difference of the pair where
-// they stop is read from the blocks, so that neither string's start need be
-// kept. With a bound, the count reaches past the step after the first.
+// `from` bytes past the start of their first blocks, a whole number of
+// blocks: they step together, and the difference of the pair where they
+// stop is read from the blocks, so that neither string's start need be kept.
+// Every pair before that step matched and held no NUL, and with a bound the
+// count reaches past it.
 template <class T, Mode M>
 [[gnu::noinline]] int walk_together(const unsigned char* a, const unsigned char* b,
-                                    std::size_t count, const unsigned char* fold) {
+                                    std::size_t count, const unsigned char* fold,
+                                    std::size_t from) {
     const auto lead_in = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(a) % T::kWidth);
     const unsigned char* const a_block = block_of<T>(a);
     const unsigned char* const b_block = block_of<T>(b);
-    // The last step is at least the third, as the count reaches past the
-    // second: so `left` below starts at kWidth or more, and the loop meets it
-    // at 0 before it could wrap.
+    // The last step is the first here or a later one, as the count reaches
+    // past the steps before: so `left` below does not wrap, and the loop
+    // meets it at 0.
     const std::size_t last = M.bounded ? last_step<T>(count, lead_in) : 0;
-    const Lanes tail = M.bounded ? last_lanes<T>(count, lead_in) : 0;
-    std::size_t step = T::kWidth;
+    const Lanes<T> tail = M.bounded ? last_lanes<T>(count, lead_in) : 0;
+    std::size_t step = from;
     std::size_t left = M.bounded ? last - step : 0;  // from this turn's first step to the last
     // a_block + step and b_block + step are the first bytes of the step's
     // blocks, pair step - lead_in of both strings: every pair before it
     // matched and held no NUL, and with a bound the count reaches it.
-    const auto step_stops = [&](Lanes keep) {
+    const auto step_stops = [&](Lanes<T> keep) __attribute__((always_inline)) {
         return stops<T, M>(T::load(a_block + step), T::load(b_block + step), keep);
     };
-    const auto next_step_stops = [&] {
-        const Lanes found = step_stops(kAll<T>);
+    const auto next_step_stops = [&]() __attribute__((always_inline)) {
+        const Lanes<T> found = step_stops(kAll<T>);
         step += T::kWidth;
         return found;
     };
-    const auto difference_at = [&](std::size_t i) {
+    const auto difference_at = [&](std::size_t i) __attribute__((always_inline)) {
         return pair_difference<M>(a_block[i], b_block[i], fold);
     };
     // Four steps a turn, so that the loop's own branch is taken a quarter as
-    // often; with a bound, each may be the last, so that one branch, taken
-    // once, ends the loop wherever the count does. Each step compares the
-    // distance left with a constant.
+    // often. With a bound, the turns end while fewer than four steps remain
+    // before the last, and those follow one at a time.
     for (;; left -= 4 * T::kWidth) {
-        if (M.bounded && left == 0) break;
-        if (const Lanes found = next_step_stops())
-            return difference_at(step - T::kWidth + lowest(found));
-        if (M.bounded && left == T::kWidth) break;
-        if (const Lanes found = next_step_stops())
-            return difference_at(step - T::kWidth + lowest(found));
-        if (M.bounded && left == 2 * T::kWidth) break;
-        if (const Lanes found = next_step_stops())
-            return difference_at(step - T::kWidth + lowest(found));
-        if (M.bounded && left == 3 * T::kWidth) break;
-        if (const Lanes found = next_step_stops())
-            return difference_at(step - T::kWidth + lowest(found));
+        if (M.bounded && left < 4 * T::kWidth) break;
+        if (const Lanes<T> found = next_step_stops())
+            return difference_at(step - T::kWidth + lowest<T>(found));
+        if (const Lanes<T> found = next_step_stops())
+            return difference_at(step - T::kWidth + lowest<T>(found));
+        if (const Lanes<T> found = next_step_stops())
+            return difference_at(step - T::kWidth + lowest<T>(found));
+        if (const Lanes<T> found = next_step_stops())
+            return difference_at(step - T::kWidth + lowest<T>(found));
+    }
+    for (; left != 0; left -= T::kWidth) {
+        if (const Lanes<T> found = next_step_stops())
+            return difference_at(step - T::kWidth + lowest<T>(found));
     }
     step = last;
-    const Lanes found = step_stops(tail);
-    return found != 0 ? difference_at(last + lowest(found)) : 0;
+    const Lanes<T> found = step_stops(tail);
+    return found != 0 ? difference_at(last + lowest<T>(found)) : 0;
 }
 
 // Two strings that lie at different depths into their blocks. The walk
@@ -227,8 +272,8 @@ struct Shifted {
     }
 
     // The index of a step's first stop, in pairs from the strings' start.
-    std::size_t first_stop(std::size_t step, Lanes found) const {
-        return step + lowest(found) - lead_in;
+    std::size_t first_stop(std::size_t step, Lanes<T> found) const {
+        return step + lowest<T>(found) - lead_in;
     }
 };
 
@@ -243,18 +288,18 @@ template <class T, Mode M, bool Upper>
     const typename T::Shift by = T::shift_by(s.other_in - s.lead_in);
     std::size_t step = 0;
     Vec current = T::load(s.other);  // its first byte
-    Lanes nul = T::mask(T::eq(current, T::zero())) & lanes_from<T>(s.other_in);
+    Lanes<T> nul = T::mask(T::eq(current, T::zero())) & lanes_from<T>(s.other_in);
     // A step compares the lead's block that holds lead_byte. The other's
     // next block starts with its byte step + kWidth - other_in, which follows
     // a block of its bytes without a NUL.
-    const auto step_stops = [&](Vec x, Lanes keep) {
+    const auto step_stops = [&](Vec x, Lanes<T> keep) __attribute__((always_inline)) {
         const Vec next = nul != 0 ? T::zero() : T::load(s.other_block + step + kWidth);
-        const Lanes found = stops<T, M>(x, T::template window<Upper>(current, next, by), keep);
+        const Lanes<T> found = stops<T, M>(x, T::template window<Upper>(current, next, by), keep);
         current = next;
         nul = T::mask(T::eq(current, T::zero()));
         return found;
     };
-    if (const Lanes found = step_stops(T::load(s.lead), lanes_from<T>(s.lead_in))) {
+    if (const Lanes<T> found = step_stops(T::load(s.lead), lanes_from<T>(s.lead_in))) {
         return s.first_stop(step, found);
     }
     // Two steps a turn, so that the loop's own branch is taken half as often.
@@ -262,11 +307,19 @@ template <class T, Mode M, bool Upper>
     // pair before it matched and held no NUL.
     for (;;) {
         step += kWidth;
-        if (const Lanes found = step_stops(T::load(s.lead_block + step), kAll<T>)) {
+        if (const Lanes<T> found = step_stops(T::load(s.lead_block + step), kAll<T>)) {
             return s.first_stop(step, found);
         }
         step += kWidth;
-        if (const Lanes found = step_stops(T::load(s.lead_block + step), kAll<T>)) {
+        if (const Lanes<T> found = step_stops(T::load(s.lead_block + step), kAll<T>)) {
+            return s.first_stop(step, found);
+        }
+        step += kWidth;
+        if (const Lanes<T> found = step_stops(T::load(s.lead_block + step), kAll<T>)) {
+            return s.first_stop(step, found);
+        }
+        step += kWidth;
+        if (const Lanes<T> found = step_stops(T::load(s.lead_block + step), kAll<T>)) {
             return s.first_stop(step, found);
         }
     }
@@ -285,24 +338,27 @@ template <class T, Mode M, bool Upper>
     using Vec = typename T::Vec;
     constexpr std::size_t kWidth = T::kWidth;
     const typename T::Shift by = T::shift_by(s.other_in - s.lead_in);
-    const Lanes near = lanes_below(static_cast<unsigned>(kWidth) - (s.other_in - s.lead_in));
-    const auto turn = [&](Vec block) { return T::template window<Upper>(block, block, by); };
+    const Lanes<T> near = lanes_below<T>(static_cast<unsigned>(kWidth) - (s.other_in - s.lead_in));
+    const auto turn = [&](Vec block) __attribute__((always_inline)) {
+        return T::template window<Upper>(block, block, by);
+    };
     std::size_t step = 0;
-    Lanes keep = lanes_from<T>(s.lead_in);  // the lanes of this step that are the lead's
-    Vec turned = turn(T::load(s.other));    // its first byte
+    Lanes<T> keep = lanes_from<T>(s.lead_in);  // the lanes of this step that are the lead's
+    Vec turned = turn(T::load(s.other));       // its first byte
     // A step compares the lead's block that holds lead_byte, a byte the
     // count reaches. The other's next block starts with its byte step +
     // kWidth - other_in, in the step's lanes from `near` on: it is loaded
     // only after the pairs before it matched, and only where the count
     // reaches it.
-    const auto step_stops = [&](Vec x, Lanes keep) {
-        if (const Lanes found = stops<T, M>(x, turned, keep & near)) return found;
+    const auto step_stops = [&](Vec x, Lanes<T> keep) __attribute__((always_inline)) {
+        if (const Lanes<T> found = stops<T, M>(x, turned, keep & near)) return found;
         turned = turn(T::load(s.other_block + step + kWidth));
         return stops<T, M>(x, turned, keep & ~near);
     };
     const std::size_t last = last_step<T>(count, s.lead_in);
     if (last != 0) {
-        if (const Lanes found = step_stops(T::load(s.lead), keep)) return s.first_stop(step, found);
+        if (const Lanes<T> found = step_stops(T::load(s.lead), keep))
+            return s.first_stop(step, found);
         keep = kAll<T>;
         // Two steps a turn, so that the loop's own branch is taken half as
         // often; the bound is the distance from the turn's first step to the
@@ -313,15 +369,15 @@ template <class T, Mode M, bool Upper>
             asm("" : "+r"(step));  // one offset for both strings' loads, not one each
             // The barrier hides that step stays a whole number of blocks, which
             // spares the loads a rounding of their own.
-            if (step % kWidth != 0) __builtin_unreachable();
+            step &= ~(kWidth - 1);
             step += kWidth;
             if (left == 0) break;
-            if (const Lanes found = step_stops(T::load(s.lead_block + step), kAll<T>)) {
+            if (const Lanes<T> found = step_stops(T::load(s.lead_block + step), kAll<T>)) {
                 return s.first_stop(step, found);
             }
             step += kWidth;
             if (left == kWidth) break;
-            if (const Lanes found = step_stops(T::load(s.lead_block + step), kAll<T>)) {
+            if (const Lanes<T> found = step_stops(T::load(s.lead_block + step), kAll<T>)) {
                 return s.first_stop(step, found);
             }
         }
@@ -330,9 +386,11 @@ template <class T, Mode M, bool Upper>
     // first byte when it is also the first.
     keep &= last_lanes<T>(count, s.lead_in);
     const Vec x = T::load(last == 0 ? s.lead : s.lead_block + step);
-    if (const Lanes found = stops<T, M>(x, turned, keep & near)) return s.first_stop(step, found);
+    if (const Lanes<T> found = stops<T, M>(x, turned, keep & near))
+        return s.first_stop(step, found);
     if ((keep & ~near) == 0) return count;
-    const Lanes found = stops<T, M>(x, turn(T::load(s.other_block + step + kWidth)), keep & ~near);
+    const Lanes<T> found =
+        stops<T, M>(x, turn(T::load(s.other_block + step + kWidth)), keep & ~near);
     return found != 0 ? s.first_stop(step, found) : count;
 }
 
@@ -353,37 +411,117 @@ template <class T, Mode M>
     return result_at<M>(a, b, count, fold, i);
 }
 
-// The walk of ctype_paths.hpp on the vectors of T.
+// The lanes of a step below `limit`, counted from the step's first: with a
+// bound, the lanes the count reaches. limit is at least 1.
+template <class U>
+[[gnu::always_inline]] inline Lanes<U> lanes_within(std::size_t limit) {
+    return limit >= U::kWidth ? kAll<U> : lanes_below<U>(static_cast<unsigned>(limit));
+}
+
+// The walk of two strings that both start a block of T, from their second
+// blocks on: every pair of the first matched and held no NUL, and with a
+// bound the count reaches past it.
+template <class T, Mode M>
+[[gnu::noinline]] int walk_aligned(const unsigned char* a, const unsigned char* b,
+                                   std::size_t count, const unsigned char* fold) {
+    if (!M.bounded || count > 2 * T::kWidth) {
+        return walk_together<T, M>(a, b, count, fold, T::kWidth);
+    }
+    const Lanes<T> found = stops<T, M>(T::load(a + T::kWidth), T::load(b + T::kWidth),
+                                       lanes_within<T>(count - T::kWidth));
+    if (found == 0) return 0;
+    const std::size_t i = T::kWidth + lowest<T>(found);
+    return pair_difference<M>(a[i], b[i], fold);
+}
+
+// The size of a cache line, at whose start aligned buffers lie.
+constexpr std::size_t kLine = 64;
+
+// The walk of two strings as deep into their 16-byte blocks, from the second
+// of them on: every pair of the first matched and held no NUL, and with a
+// bound `limit`, the count plus the strings' depth into those blocks, reaches
+// past it.
+template <class T, Mode M>
+[[gnu::noinline]] int walk_second(const unsigned char* a, const unsigned char* b, std::size_t count,
+                                  const unsigned char* fold, std::size_t limit) {
+    using H = typename T::Half;
+    constexpr std::size_t kHalf = H::kWidth;
+    const unsigned char* const a_second = block_of<H>(a) + kHalf;
+    const unsigned char* const b_second = block_of<H>(b) + kHalf;
+    const Lanes<H> keep = M.bounded ? lanes_within<H>(limit - kHalf) : kAll<H>;
+    const Lanes<H> found = stops<H, M>(H::load(a_second), H::load(b_second), keep);
+    if (found != 0) {
+        return pair_difference<M>(a_second[lowest<H>(found)], b_second[lowest<H>(found)], fold);
+    }
+    if (M.bounded && limit <= 2 * kHalf) return 0;
+    if constexpr (T::kWidth > kHalf) {
+        const auto apart =
+            reinterpret_cast<std::uintptr_t>(a) ^ reinterpret_cast<std::uintptr_t>(b);
+        if (apart % T::kWidth == 0) {
+            // As deep into T's blocks, the two 16-byte blocks were T's first
+            // block, or its second half and the first half of the next; the
+            // walk goes on in T's blocks from the second, which most strings
+            // that go on end in.
+            const unsigned char* const a_next = block_of<T>(a) + T::kWidth;
+            const unsigned char* const b_next = block_of<T>(b) + T::kWidth;
+            // limit, counted from T's first block instead.
+            const std::size_t reach = limit + reinterpret_cast<std::uintptr_t>(a) % T::kWidth -
+                                      reinterpret_cast<std::uintptr_t>(a) % kHalf;
+            const Lanes<T> next_keep = M.bounded ? lanes_within<T>(reach - T::kWidth) : kAll<T>;
+            const Lanes<T> next = stops<T, M>(T::load(a_next), T::load(b_next), next_keep);
+            if (next != 0) {
+                return pair_difference<M>(a_next[lowest<T>(next)], b_next[lowest<T>(next)], fold);
+            }
+            if (M.bounded && reach <= 2 * T::kWidth) return 0;
+            return walk_together<T, M>(a, b, count, fold, 2 * T::kWidth);
+        }
+    }
+    // Otherwise, as heap strings are half of T's block apart as often as
+    // not, the walk goes on in 16-byte blocks, which need no shifting.
+    return walk_together<H, M>(a, b, count, fold, 2 * kHalf);
+}
+
+// The walk of ctype_paths.hpp on the vectors of T. Two strings that lie as
+// deep into their 16-byte blocks, as heap strings always do, whatever their
+// depth into T's, take their first step in such a block: most comparisons end
+// there, and the choice of how to go on waits until then. Strings at other
+// depths take the shifted walk in T's blocks.
 template <class T, Mode M>
 int walk(const unsigned char* a, const unsigned char* b, std::size_t count,
          const unsigned char* fold) {
     static_assert(M.stop_at_nul || M.bounded, "a walk ends at a NUL or after a count");
-    if ((reinterpret_cast<std::uintptr_t>(a) ^ reinterpret_cast<std::uintptr_t>(b)) % T::kWidth !=
-        0) {
-        return walk_shifted<T, M>(a, b, count, fold);
+    using H = typename T::Half;
+    const auto apart = reinterpret_cast<std::uintptr_t>(a) ^ reinterpret_cast<std::uintptr_t>(b);
+    if (apart % H::kWidth != 0) return walk_shifted<T, M>(a, b, count, fold);
+    if constexpr (T::kWidth > H::kWidth) {
+        // Strings that both start a cache line, as aligned buffers do, take
+        // T's blocks from the first. Heap strings both do one time in
+        // sixteen, and that choice seldom misleads the branch they take.
+        const auto either =
+            reinterpret_cast<std::uintptr_t>(a) | reinterpret_cast<std::uintptr_t>(b);
+        if (either % kLine == 0) {
+            const Lanes<T> keep = M.bounded ? lanes_within<T>(count) : kAll<T>;
+            const Lanes<T> found = stops<T, M>(T::load(a), T::load(b), keep);
+            if (found != 0)
+                return pair_difference<M>(a[lowest<T>(found)], b[lowest<T>(found)], fold);
+            if (M.bounded && count <= T::kWidth) return 0;
+            return walk_aligned<T, M>(a, b, count, fold);
+        }
     }
-    // The first step of two strings as deep into their blocks, on its own,
-    // and with a bound that ends in the next, that one too: most short
-    // strings end there.
-    const auto lead_in = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(a) % T::kWidth);
-    Lanes keep = lanes_from<T>(lead_in);
-    const std::size_t reach = count + lead_in;  // with a bound, the lanes it reaches from the first
-    if (M.bounded && reach <= T::kWidth) keep &= last_lanes<T>(count, lead_in);
-    // The lanes of both steps here stop short of the count, so a stop among
-    // them is always a pair to compare. Their loads name the strings' first
-    // bytes, and then the first bytes of their second blocks, which the count
-    // reaches.
-    Lanes found = stops<T, M>(T::load(a), T::load(b), keep);
-    if (found != 0)
-        return pair_difference<M>(a[lowest(found) - lead_in], b[lowest(found) - lead_in], fold);
-    if (M.bounded && reach <= T::kWidth) return 0;
-    if (!M.bounded || reach > 2 * T::kWidth) return walk_together<T, M>(a, b, count, fold);
-    // The second blocks open with pair T::kWidth - lead_in of the strings.
-    const unsigned char* const a_second = block_of<T>(a) + T::kWidth;
-    const unsigned char* const b_second = block_of<T>(b) + T::kWidth;
-    found = stops<T, M>(T::load(a_second), T::load(b_second), last_lanes<T>(count, lead_in));
-    if (found == 0) return 0;
-    return pair_difference<M>(a_second[lowest(found)], b_second[lowest(found)], fold);
+    const auto lead_in = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(a) % H::kWidth);
+    // With a bound, the lanes the count reaches, counted from the first
+    // block's first lane. The first block's loads name the strings' first
+    // bytes, and its lanes from lead_in up are pairs 0 on.
+    const std::size_t limit = count + lead_in;
+    Lanes<H> keep = lanes_from<H>(lead_in);
+    if (M.bounded) keep &= lanes_within<H>(limit);
+    const Lanes<H> found = stops<H, M>(H::load(a), H::load(b), keep);
+    if (found != 0) {
+        const unsigned i = lowest<H>(found) - lead_in;
+        return pair_difference<M>(a[i], b[i], fold);
+    }
+    if (M.bounded && limit <= H::kWidth) return 0;
+    return walk_second<T, M>(a, b, count, fold, limit);
 }
 
 }  // namespace
