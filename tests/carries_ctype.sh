@@ -4,10 +4,12 @@
 # initialised data, complete before main runs (a table filled at start-up
 # would sit in .bss instead).
 #
-#   carries_ctype.sh ANYFORM
+#   carries_ctype.sh ANYFORM [NM]
+#
+# NM is the target's nm, the build machine's unless named.
 set -euo pipefail
 
-symbols=$(nm -C "${1:?usage: carries_ctype.sh ANYFORM}")
+symbols=$("${2:-nm}" -C "${1:?usage: carries_ctype.sh ANYFORM [NM]}")
 status=0
 for routine in 'mystrcmp(char const*, char const*)' 'mystrncmp(char const*, char const*, int)' \
                'mystrcasecmp(char const*, char const*)' 'mystrncasecmp(char const*, char const*, int)'; do

@@ -13,7 +13,8 @@
 
 #include "child.hpp"
 
-child::Command child::program_under_test() { return {{ANYFORM_BINARY}, ""}; }
+// The binary, after the emulator's words in a cross build.
+child::Command child::program_under_test() { return {{ANYFORM_COMMAND}, ANYFORM_ENV_OPTION}; }
 
 namespace {
 
@@ -24,6 +25,7 @@ using child::Stdout;
 
 // What this build cannot test, and why; empty where it can.
 constexpr const char* kNoPreload = ANYFORM_NO_PRELOAD;
+constexpr const char* kNoSmallStack = ANYFORM_NO_SMALL_STACK;
 constexpr const char* kNoValgrind = ANYFORM_NO_VALGRIND;
 
 // The line anyform should print for `bytes`, worked out independently:
@@ -155,6 +157,7 @@ TEST(Converter, WithoutArgumentPrintsUsage) {
 // The program keeps no large block on the stack: it runs under a limit of
 // 16 KiB (ulimit -s 16), which also bounds its arguments to 4 KiB.
 TEST(Converter, RunsOnASmallStack) {
+    if (*kNoSmallStack != 0) GTEST_SKIP() << kNoSmallStack;
     const struct {
         int line;
         std::vector<std::string> argv;

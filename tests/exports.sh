@@ -3,10 +3,13 @@
 # tables as initialised data and the four routines as code. A helper that
 # leaks into the dynamic symbol table shows as an extra line.
 #
-#   exports.sh LIBRARY
+#   exports.sh LIBRARY [NM]
+#
+# NM is the target's nm, the build machine's unless named.
 set -euo pipefail
 
-library=${1:?usage: exports.sh LIBRARY}
+library=${1:?usage: exports.sh LIBRARY [NM]}
+nm=${2:-nm}
 expected='D _fw_ctype_
 D _lchars_
 D _uchars_
@@ -17,7 +20,7 @@ T mystrcmp(char const*, char const*)
 T mystrncasecmp(char const*, char const*, int)
 T mystrncmp(char const*, char const*, int)'
 # Each line is "ADDRESS TYPE NAME"; the name may hold blanks.
-actual=$(nm -D -C --defined-only "$library" | cut -d' ' -f2- | LC_ALL=C sort)
+actual=$("$nm" -D -C --defined-only "$library" | cut -d' ' -f2- | LC_ALL=C sort)
 if [[ $actual != "$expected" ]]; then
     echo "exports: $library exports other than its API:" >&2
     diff <(echo "$expected") <(echo "$actual") >&2 || true

@@ -9,22 +9,49 @@
 #   install_consumers.sh source=DIR build=DIR cmake=CMAKE generator=NAME
 #       build_type=TYPE kind=static|shared soversion=N version=X.Y.Z
 #       bindir=DIR libdir=DIR includedir=DIR mandir=DIR cxx=CXX cxxflags=FLAGS
+#       [toolchain=FILE] [readelf=READELF] [emulator=WORD...] [env_option=OPTION]
 #
 # The directories are the build's own install directories, relative to the
-# prefix; the build type may be empty.
+# prefix; the build type may be empty. A cross build names its toolchain
+# file, which the consumers and the second build are configured with, the
+# target's readelf, and its emulator, a word a pair, which runs what was
+# built; env_option is the emulator's option that sets a variable for its
+# guest alone (qemu's -E).
 set -euo pipefail
 
 declare -A arg
+emulator=()
 for pair in "$@"; do
     [[ $pair == *=* ]] || { echo "install_consumers: not KEY=VALUE: $pair" >&2; exit 2; }
-    arg[${pair%%=*}]=${pair#*=}
+    if [[ $pair == emulator=* ]]; then
+        emulator+=("${pair#*=}")
+    else
+        arg[${pair%%=*}]=${pair#*=}
+    fi
 done
 for key in source build cmake generator kind soversion version bindir libdir includedir mandir cxx; do
     [[ -n ${arg[$key]-} ]] || { echo "install_consumers: no $key=" >&2; exit 2; }
 done
 build=${arg[build]} cmake=${arg[cmake]} kind=${arg[kind]} cxx=${arg[cxx]} cxxflags=${arg[cxxflags]-}
+readelf=${arg[readelf]:-readelf}
+toolchain=()
+if [[ -n ${arg[toolchain]-} ]]; then toolchain=(-DCMAKE_TOOLCHAIN_FILE="${arg[toolchain]}"); fi
 
 fail() { echo "install_consumers: $*" >&2; exit 1; }
+
+# run PROGRAM ARG...: runs a program that was built, under the emulator if
+# there is one. run_setting VARIABLE=VALUE PROGRAM ARG... sets a variable
+# for the program, and not for the emulator where it can tell them apart.
+run() { "${emulator[@]}" "$@"; }
+run_setting() {
+    local setting=$1
+    shift
+    if ((${#emulator[@]} > 0)) && [[ -n ${arg[env_option]-} ]]; then
+        "${emulator[@]}" "${arg[env_option]}" "$setting" "$@"
+    else
+        env "$setting" "${emulator[@]}" "$@"
+    fi
+}
 
 # An absolute directory would install outside the temporary prefix.
 for key in bindir libdir includedir mandir; do
@@ -72,7 +99,7 @@ shared)
         fail "$soname is not a link to $real"
     [[ -L $lib/libanyform_ctype.so && $(readlink "$lib/libanyform_ctype.so") == "$soname" ]] ||
         fail "the namelink libanyform_ctype.so is not a link to $soname"
-    readelf -d "$lib/$real" | grep -qF "Library soname: [$soname]" || fail "$real has no SONAME $soname"
+    "$readelf" -d "$lib/$real" | grep -qF "Library soname: [$soname]" || fail "$real has no SONAME $soname"
     if [[ -e $lib/libanyform_ctype.a ]]; then fail "a shared build installed libanyform_ctype.a"; fi
     ;;
 *) fail "kind=$kind is neither static nor shared" ;;
@@ -99,14 +126,14 @@ else
     echo "install_consumers: man is not installed; not asking it for the pages"
 fi
 
-line=$("$bin/anyform" abc)
+line=$(run "$bin/anyform" abc)
 [[ $line == '(:any :size 3 :bytes #( 97 98 99 ) )' ]] || fail "installed anyform printed: $line"
 
 # A consumer links the installed kind: a shared one needs the SONAME, a
 # static one does not.
 check_links() {
     local needed
-    needed=$(readelf -d "$1" | grep -cF "Shared library: [$soname]" || true)
+    needed=$("$readelf" -d "$1" | grep -cF "Shared library: [$soname]" || true)
     case $kind in
     static) ((needed == 0)) || fail "$1 needs $soname, though the install is static" ;;
     shared) ((needed == 1)) || fail "$1 does not need $soname" ;;
@@ -117,10 +144,10 @@ check_links() {
 # lib64 only where the platform says so, and Debian's does not.
 echo "== find_package(anyform) consumer"
 "$cmake" -S "$here/consumer" -B "$work/cmake" -Danyform_DIR="$lib/cmake/anyform" \
-         -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags"
+         "${toolchain[@]}" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags"
 "$cmake" --build "$work/cmake"
 check_links "$work/cmake/app"
-"$work/cmake/app"  # finds a shared library through the build's RUNPATH
+run "$work/cmake/app"  # finds a shared library through the build's RUNPATH
 
 # pkg_config_consumer LIBDIR OUTPUT: builds the consumer through the
 # pkg-config file installed in LIBDIR, and runs it; a shared library is
@@ -132,7 +159,7 @@ pkg_config_consumer() {
     "$cxx" -std=c++11 -Wall -Wextra -Wpedantic -Werror $cxxflags "$here/consumer/app.cpp" $flags \
            -o "$2"
     check_links "$2"
-    LD_LIBRARY_PATH=$1 "$2"
+    run_setting LD_LIBRARY_PATH="$1" "$2"
 }
 
 echo "== pkg-config consumer"
@@ -144,7 +171,7 @@ echo "== pkg-config consumer of an install with absolute directories"
 absolute=$work/absolute
 shared=OFF
 [[ $kind == shared ]] && shared=ON
-"$cmake" -S "${arg[source]}" -B "$work/absolute-build" -G "${arg[generator]}" \
+"$cmake" -S "${arg[source]}" -B "$work/absolute-build" -G "${arg[generator]}" "${toolchain[@]}" \
          -DCMAKE_BUILD_TYPE="${arg[build_type]-}" -DCMAKE_CXX_COMPILER="$cxx" \
          -DCMAKE_CXX_FLAGS="$cxxflags" -DBUILD_SHARED_LIBS="$shared" -DANYFORM_BUILD_TESTS=OFF \
          -DCMAKE_INSTALL_PREFIX="$absolute" -DCMAKE_INSTALL_LIBDIR="$absolute/abs/lib" \

@@ -1,20 +1,21 @@
 # Converts the read-back cases with anyform, in one process: each case's
 # line goes to LINES and its bytes, in hex, to EXPECTED, one a line, so
-# that the readers can pair them up.
+# that the readers can pair them up. The program is started by the words
+# given, an emulator's first in a cross build.
 #
-#   perl readback_cases.pl ANYFORM LINES EXPECTED
+#   perl readback_cases.pl LINES EXPECTED [EMULATOR-WORD...] ANYFORM
 use strict;
 use warnings;
 use integer;    # the random sequence below needs exact 64-bit products
 
-@ARGV == 3 or die "usage: readback_cases.pl ANYFORM LINES EXPECTED\n";
-my ($anyform, $lines, $expected) = @ARGV;
+@ARGV >= 3 or die "usage: readback_cases.pl LINES EXPECTED [EMULATOR-WORD...] ANYFORM\n";
+my ($lines, $expected, @anyform) = @ARGV;
 open(STDOUT, '>', $lines) or die "readback_cases: $lines: $!\n";
 open(my $hex, '>', $expected) or die "readback_cases: $expected: $!\n";
 
 sub convert {
     my ($bytes) = @_;
-    system { $anyform } 'anyform', $bytes;
+    system { $anyform[0] } @anyform, $bytes;
     $? == 0 or die "readback_cases: anyform ended with wait status $? on a "
         . length($bytes) . "-byte argument\n";
     print {$hex} unpack('H*', $bytes), "\n" or die "readback_cases: $expected: $!\n";
