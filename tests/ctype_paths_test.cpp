@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <string_view>
@@ -332,13 +333,18 @@ INSTANTIATE_TEST_SUITE_P(Paths, PathTest, testing::ValuesIn(ways()),
 // byte loop under AddressSanitizer, so that it still reports a caller's
 // string without its NUL. A routine that took AVX2 on a CPU without it
 // would die there; one that kept to SSE2 where AVX2 is would be slow, and
-// this says so.
+// this says so. A run on an emulated CPU without AVX2 sets
+// ANYFORM_CPU_WITHOUT_AVX2, so that a CPU model that had it after all
+// cannot pass for one without.
 TEST(ChosenPath, IsTheFastestTheCpuHas) {
     const Path chosen = anyform::chosen_path();
 #ifdef ANYFORM_ADDRESS_SANITIZER
     EXPECT_EQ(chosen, Path::kBytes) << "under AddressSanitizer the routines keep to the byte loop";
     GTEST_SKIP() << "AddressSanitizer: the routines take the byte loop";
 #endif
+    if (std::getenv("ANYFORM_CPU_WITHOUT_AVX2") != nullptr) {
+        EXPECT_FALSE(anyform::has_path(Path::kAvx2)) << "this CPU was to have no AVX2";
+    }
     if (!anyform::has_path(Path::kAvx2)) {
         EXPECT_EQ(chosen, anyform::has_path(Path::kSse2) ? Path::kSse2 : Path::kBytes);
         GTEST_SKIP() << "no AVX2 in this build or on this CPU: the routines take "
