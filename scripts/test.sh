@@ -14,6 +14,10 @@
 #   unsigned-char  g++ with -funsigned-char, installing the library to lib64
 #   shared         g++, the library as libanyform_ctype.so.1
 #   static         g++, the program linked as a static PIE
+#   aarch64        g++ cross-built for AArch64, the tests run under qemu-aarch64
+#
+# The release build also runs the character module's tests under
+# qemu-x86_64 on a CPU without AVX2.
 #
 # Then scripts/matrix.sh builds and tests a plain configure with each
 # compiler and build type, in build-tests/matrix-COMPILER-TYPE: no build
@@ -31,7 +35,11 @@ source scripts/need.sh
 need cmake=cmake g++=g++ make=make clang++=clang pkg-config=pkg-config man=man-db \
      sbcl=sbcl guile=guile-3.0 valgrind=valgrind \
      clang-tidy=clang-tidy jq=jq shellcheck=shellcheck mandoc=mandoc \
-     /usr/include/gtest/gtest.h=libgtest-dev /usr/include/benchmark/benchmark.h=libbenchmark-dev
+     /usr/include/gtest/gtest.h=libgtest-dev /usr/include/benchmark/benchmark.h=libbenchmark-dev \
+     qemu-x86_64=qemu-user qemu-aarch64=qemu-user aarch64-linux-gnu-g++=g++-aarch64-linux-gnu \
+     aarch64-linux-gnu-readelf=binutils-aarch64-linux-gnu \
+     /usr/aarch64-linux-gnu/include/stdio.h=libc6-dev-arm64-cross \
+     /usr/src/googletest/CMakeLists.txt=googletest
 # The sanitizers' and libFuzzer's runtimes come apart from clang itself.
 probe='extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }'
 clang_runtime() { clang++ -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - <<<"$probe" 2>/dev/null; }
@@ -60,7 +68,7 @@ step() {
                      echo "$status")
 }
 
-for preset in release sanitize unsigned-char shared static; do
+for preset in release sanitize unsigned-char shared static aarch64; do
     step "$preset" cmake --workflow --preset "$preset"
 done
 for cxx in g++ clang++; do
