@@ -105,11 +105,17 @@ void known_loop(unsigned long rounds) {
 }
 #endif
 
-int usage() {
-    std::fputs("usage: count_calls ROUTINE SIZE LEFT-OFFSET RIGHT-OFFSET CALLS\n"
-               "       count_calls loop ROUNDS\n",
-               stderr);
+// Tells on standard error and gives the status for a bad command line. A
+// message that cannot be written is lost; the status still tells.
+int fail(const char* text) {
+    static_cast<void>(std::fputs(text, stderr));
     return 2;
+}
+
+int usage() {
+    return fail(
+        "usage: count_calls ROUTINE SIZE LEFT-OFFSET RIGHT-OFFSET CALLS\n"
+        "       count_calls loop ROUNDS\n");
 }
 
 }  // namespace
@@ -122,8 +128,7 @@ int main(int argc, char** argv) {
         known_loop(static_cast<unsigned long>(rounds));
         return 0;
 #else
-        std::fputs("count_calls: the known loop is written for AArch64\n", stderr);
-        return 2;
+        return fail("count_calls: the known loop is written for AArch64\n");
 #endif
     }
     if (argc != 6) return usage();
