@@ -20,6 +20,7 @@ source scripts/need.sh
 # The build's configure needs what its tests and benchmark need, valgrind
 # too: one test is built only where valgrind is.
 need git=git cmake=cmake clang++=clang clang-tidy=clang-tidy jq=jq shellcheck=shellcheck \
+     aarch64-linux-gnu-g++=g++-aarch64-linux-gnu \
      mandoc=mandoc valgrind=valgrind \
      /usr/include/gtest/gtest.h=libgtest-dev /usr/include/benchmark/benchmark.h=libbenchmark-dev
 
@@ -41,7 +42,8 @@ fi
 # sanitized, and the plain command is the one kept. The consumer that the
 # install test builds against an installed header has no command here; it
 # is checked as the C++11 it is built as, against the same header in the
-# build tree.
+# build tree. Nor has the AArch64 walk, which this build does not compile: it
+# is checked for that target, with the cross compiler's C++ library.
 database=$build/tidy
 mkdir -p "$database"
 jq --arg root "$root" --arg build "$root/$build" '
@@ -50,6 +52,11 @@ jq --arg root "$root" --arg build "$root/$build" '
         file: ($root + "/tests/consumer/app.cpp"),
         command: ("clang++ -std=c++11 -Wall -Wextra -Wpedantic -I" + $build + "/include -c "
                   + $root + "/tests/consumer/app.cpp")
+    }, {
+        directory: $build,
+        file: ($root + "/src/ctype_neon.cpp"),
+        command: ("clang++ --target=aarch64-linux-gnu -std=gnu++20 -Wall -Wextra -Wpedantic -I"
+                  + $build + "/include -I" + $root + "/src -c " + $root + "/src/ctype_neon.cpp")
     }]' "$build/compile_commands.json" >"$database/compile_commands.json"
 
 mapfile -t sources < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'fuzz/*.cpp' 'bench/*.cpp')

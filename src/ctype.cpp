@@ -103,6 +103,11 @@ constexpr bool kX86Paths = true;
 #else
 constexpr bool kX86Paths = false;
 #endif
+#ifdef ANYFORM_NEON_PATH
+constexpr bool kNeonPath = true;
+#else
+constexpr bool kNeonPath = false;
+#endif
 #ifdef ANYFORM_ADDRESS_SANITIZER
 constexpr bool kAddressSanitizer = true;
 #else
@@ -144,16 +149,21 @@ int walk_on(const char* lhs, const char* rhs, std::size_t count) {
         return walk_sse2<M>(a, b, count, charmap);
     } else if constexpr (kX86Paths && P == Path::kAvx2) {
         return walk_avx2<M>(a, b, count, charmap);
+    } else if constexpr (kNeonPath && P == Path::kNeon) {
+        return walk_neon<M>(a, b, count, charmap);
     } else {
         return walk_bytes<M>(a, b, count);
     }
 }
 
 // The path the routines take: AVX2 where the CPU has it, SSE2 on every other
-// x86-64 CPU, and the byte loop in a build without the vector paths or with
-// AddressSanitizer. This is the one place that chooses.
+// x86-64 CPU, Advanced SIMD on AArch64, which every such CPU has, and the
+// byte loop in a build without the vector paths or with AddressSanitizer.
+// This is the one place that chooses.
 [[gnu::always_inline]] inline Path path_for_routines() {
-    if constexpr (kAddressSanitizer || !kX86Paths) return Path::kBytes;
+    if constexpr (kAddressSanitizer) return Path::kBytes;
+    if constexpr (kNeonPath) return Path::kNeon;
+    if constexpr (!kX86Paths) return Path::kBytes;
     return cpu_has_avx2() ? Path::kAvx2 : Path::kSse2;
 }
 
@@ -165,6 +175,7 @@ struct Chosen {
         switch (path_for_routines()) {
             case Path::kAvx2: return walk_on<Path::kAvx2, M>(lhs, rhs, count);
             case Path::kSse2: return walk_on<Path::kSse2, M>(lhs, rhs, count);
+            case Path::kNeon: return walk_on<Path::kNeon, M>(lhs, rhs, count);
             case Path::kBytes: break;
         }
         return walk_on<Path::kBytes, M>(lhs, rhs, count);
@@ -220,6 +231,7 @@ bool has_path(Path path) {
         case Path::kBytes: return true;  // every build has the byte loop
         case Path::kSse2: return kX86Paths;
         case Path::kAvx2: return cpu_has_avx2();
+        case Path::kNeon: return kNeonPath;
     }
     return false;
 }
@@ -251,6 +263,7 @@ int strncasecmp_on(const char* lhs, const char* rhs, int count) {
 ANYFORM_PATH(Path::kBytes)
 ANYFORM_PATH(Path::kSse2)
 ANYFORM_PATH(Path::kAvx2)
+ANYFORM_PATH(Path::kNeon)
 #undef ANYFORM_PATH
 
 }  // namespace anyform

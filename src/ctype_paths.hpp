@@ -8,9 +8,13 @@
 
 #include "sanitizers.hpp"
 
-// The vector paths exist on x86-64, unless the build turns them off.
+// The vector paths: SSE2 and AVX2 on x86-64, Advanced SIMD on AArch64,
+// unless the build turns them off.
 #if defined(__x86_64__) && !defined(ANYFORM_NO_SIMD)
 #define ANYFORM_X86_PATHS 1
+#define ANYFORM_VECTOR_PATHS 1
+#elif defined(__aarch64__) && !defined(ANYFORM_NO_SIMD)
+#define ANYFORM_NEON_PATH 1
 #define ANYFORM_VECTOR_PATHS 1
 #endif
 
@@ -26,6 +30,7 @@ enum class Path {
     kBytes,  // the byte loop: every target has it, and it is the reference
     kSse2,   // 16 bytes a step, on every x86-64 CPU
     kAvx2,   // 32 bytes a step, on CPUs that have AVX2
+    kNeon,   // 16 bytes a step, on every AArch64 CPU
 };
 
 // Whether this build and this CPU can take a path.
@@ -68,6 +73,9 @@ int walk_sse2(const unsigned char* a, const unsigned char* b, std::size_t count,
               const unsigned char* fold);
 template <Mode M>
 int walk_avx2(const unsigned char* a, const unsigned char* b, std::size_t count,
+              const unsigned char* fold);
+template <Mode M>
+int walk_neon(const unsigned char* a, const unsigned char* b, std::size_t count,
               const unsigned char* fold);
 
 }  // namespace anyform

@@ -329,11 +329,11 @@ TEST_P(PathTest, AgreesWithTheModelOnRandomInputs) {
 INSTANTIATE_TEST_SUITE_P(Paths, PathTest, testing::ValuesIn(ways()),
                          [](const testing::TestParamInfo<Way>& info) { return info.param.name; });
 
-// The routines take the fastest path this build and CPU have, but for the
-// byte loop under AddressSanitizer, so that it still reports a caller's
-// string without its NUL. A routine that took AVX2 on a CPU without it
-// would die there; one that kept to SSE2 where AVX2 is would be slow, and
-// this says so. A run on an emulated CPU without AVX2 sets
+// The routines take the fastest path this build and CPU have, Advanced SIMD
+// on AArch64, but for the byte loop under AddressSanitizer, so that it still
+// reports a caller's string without its NUL. A routine that took AVX2 on a
+// CPU without it would die there; one that kept to SSE2 where AVX2 is would
+// be slow, and this says so. A run on an emulated CPU without AVX2 sets
 // ANYFORM_CPU_WITHOUT_AVX2, so that a CPU model that had it after all
 // cannot pass for one without.
 TEST(ChosenPath, IsTheFastestTheCpuHas) {
@@ -342,6 +342,10 @@ TEST(ChosenPath, IsTheFastestTheCpuHas) {
     EXPECT_EQ(chosen, Path::kBytes) << "under AddressSanitizer the routines keep to the byte loop";
     GTEST_SKIP() << "AddressSanitizer: the routines take the byte loop";
 #endif
+    if (anyform::has_path(Path::kNeon)) {
+        EXPECT_EQ(chosen, Path::kNeon);
+        return;
+    }
     if (std::getenv("ANYFORM_CPU_WITHOUT_AVX2") != nullptr) {
         EXPECT_FALSE(anyform::has_path(Path::kAvx2)) << "this CPU was to have no AVX2";
     }

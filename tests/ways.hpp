@@ -35,6 +35,7 @@ inline std::vector<Way> ways() {
     return {path_way<Path::kBytes>("Bytes"),
             path_way<Path::kSse2>("Sse2"),
             path_way<Path::kAvx2>("Avx2"),
+            path_way<Path::kNeon>("Neon"),
             {"Routines", true, mystrcmp, mystrncmp, mystrcasecmp, mystrncasecmp}};
 }
 
