@@ -40,17 +40,19 @@ struct Avx2 {
     static Vec bit_andnot(Vec x, Vec y) { return _mm256_andnot_si256(x, y); }  // ~x & y
     static Vec bit_or(Vec x, Vec y) { return _mm256_or_si256(x, y); }
     static Vec bit_xor(Vec x, Vec y) { return _mm256_xor_si256(x, y); }
-    // The top bit of every byte. The barrier keeps a compiler from testing
-    // the vector itself where the mask is tested: that would branch on lanes
-    // past the end of the walk as well.
-    // The lanes whose byte has its top bit set: what mask gives, for any
-    // bytes.
-    static Lanes top(Vec v) { return mask(v); }
+    // The lanes of v, from the top bit of every byte. The barrier keeps a
+    // compiler from testing the vector itself where the mask is tested: that
+    // would branch on lanes past the end of the walk as well. Without it
+    // clang 14 tests with vptest, and memcheck finds conditional jumps on
+    // bytes past an allocation in the heap-string sweep.
     static Lanes mask(Vec v) {
         auto lanes = static_cast<Lanes>(_mm256_movemask_epi8(v));
         asm("" : "+r"(lanes));
         return lanes;
     }
+    // The lanes whose byte has its top bit set, for any bytes: what mask
+    // gives.
+    static Lanes top(Vec v) { return mask(v); }
 
     // Bytes s to s + 31 of lo:hi, for a shift s that stays for a whole walk.
     // AVX2 moves bytes by a variable count only within 128-bit halves, so the
