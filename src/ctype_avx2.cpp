@@ -94,20 +94,7 @@ struct Avx2 {
 
 }  // namespace
 
-template <Mode M>
-int walk_avx2(const unsigned char* a, const unsigned char* b, std::size_t count,
-              const unsigned char* fold) {
-    return walk<Avx2, M>(a, b, count, fold);
-}
-
-#define ANYFORM_WALK(M)                                                                \
-    template int walk_avx2<M>(const unsigned char*, const unsigned char*, std::size_t, \
-                              const unsigned char*);
-ANYFORM_WALK(kStrcmp)
-ANYFORM_WALK(kStrncmp)
-ANYFORM_WALK(kStrcasecmp)
-ANYFORM_WALK(kStrncasecmp)
-#undef ANYFORM_WALK
+ANYFORM_WALKS_ON(walk_avx2, Avx2)
 
 }  // namespace anyform
 

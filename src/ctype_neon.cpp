@@ -92,20 +92,7 @@ struct Neon {
 
 }  // namespace
 
-template <Mode M>
-int walk_neon(const unsigned char* a, const unsigned char* b, std::size_t count,
-              const unsigned char* fold) {
-    return walk<Neon, M>(a, b, count, fold);
-}
-
-#define ANYFORM_WALK(M)                                                                \
-    template int walk_neon<M>(const unsigned char*, const unsigned char*, std::size_t, \
-                              const unsigned char*);
-ANYFORM_WALK(kStrcmp)
-ANYFORM_WALK(kStrncmp)
-ANYFORM_WALK(kStrcasecmp)
-ANYFORM_WALK(kStrncasecmp)
-#undef ANYFORM_WALK
+ANYFORM_WALKS_ON(walk_neon, Neon)
 
 }  // namespace anyform
 

@@ -210,6 +210,7 @@ template <class T, Mode M>
     // meets it at 0.
     const std::size_t last = M.bounded ? last_step<T>(count, lead_in) : 0;
     const Lanes<T> tail = M.bounded ? last_lanes<T>(count, lead_in) : 0;
+    if (from % T::kWidth != 0) __builtin_unreachable();  // which the compiler cannot see
     std::size_t step = from;
     std::size_t left = M.bounded ? last - step : 0;  // from this turn's first step to the last
     // a_block + step and b_block + step are the first bytes of the step's
@@ -426,17 +427,20 @@ template <class U>
     return limit >= U::kWidth ? kAll<U> : lanes_below<U>(static_cast<unsigned>(limit));
 }
 
-// The walk of two strings that both start a block of T, from their second
-// blocks on: every pair of the first matched and held no NUL, and with a
-// bound the count reaches past it.
+// The walk of two strings that both start a block of T.
 template <class T, Mode M>
 [[gnu::noinline]] int walk_aligned(const unsigned char* a, const unsigned char* b,
                                    std::size_t count, const unsigned char* fold) {
+    Lanes<T> found =
+        stops<T, M>(T::load(a), T::load(b), M.bounded ? lanes_within<T>(count) : kAll<T>);
+    if (found != 0) return pair_difference<M>(a[lowest<T>(found)], b[lowest<T>(found)], fold);
+    if (M.bounded && count <= T::kWidth) return 0;
     if (!M.bounded || count > 2 * T::kWidth) {
         return walk_together<T, M>(a, b, count, fold, T::kWidth);
     }
-    const Lanes<T> found = stops<T, M>(T::load(a + T::kWidth), T::load(b + T::kWidth),
-                                       lanes_within<T>(count - T::kWidth));
+    // The second blocks open with pair T::kWidth, which the count reaches.
+    found = stops<T, M>(T::load(a + T::kWidth), T::load(b + T::kWidth),
+                        lanes_within<T>(count - T::kWidth));
     if (found == 0) return 0;
     const std::size_t i = T::kWidth + lowest<T>(found);
     return pair_difference<M>(a[i], b[i], fold);
@@ -507,14 +511,7 @@ int walk(const unsigned char* a, const unsigned char* b, std::size_t count,
         // sixteen, and that choice seldom misleads the branch they take.
         const auto either =
             reinterpret_cast<std::uintptr_t>(a) | reinterpret_cast<std::uintptr_t>(b);
-        if (either % kLine == 0) {
-            const Lanes<T> keep = M.bounded ? lanes_within<T>(count) : kAll<T>;
-            const Lanes<T> found = stops<T, M>(T::load(a), T::load(b), keep);
-            if (found != 0)
-                return pair_difference<M>(a[lowest<T>(found)], b[lowest<T>(found)], fold);
-            if (M.bounded && count <= T::kWidth) return 0;
-            return walk_aligned<T, M>(a, b, count, fold);
-        }
+        if (either % kLine == 0) return walk_aligned<T, M>(a, b, count, fold);
     }
     const auto lead_in = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(a) % H::kWidth);
     // With a bound, the lanes the count reaches, counted from the first
@@ -534,5 +531,25 @@ int walk(const unsigned char* a, const unsigned char* b, std::size_t count,
 
 }  // namespace
 }  // namespace anyform
+
+// Defines NAME<M>, which ctype_paths.hpp declares, as the walk on the
+// traits T, for each routine's mode. A file of traits ends with it, inside
+// namespace anyform. NAME is a function's name, which takes no parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+#define ANYFORM_WALKS_ON(NAME, T)                                                            \
+    template <Mode M>                                                                        \
+    int NAME(const unsigned char* a, const unsigned char* b, std::size_t count,              \
+             const unsigned char* fold) {                                                    \
+        return walk<T, M>(a, b, count, fold);                                                \
+    }                                                                                        \
+    template int NAME<kStrcmp>(const unsigned char*, const unsigned char*, std::size_t,      \
+                               const unsigned char*);                                        \
+    template int NAME<kStrncmp>(const unsigned char*, const unsigned char*, std::size_t,     \
+                                const unsigned char*);                                       \
+    template int NAME<kStrcasecmp>(const unsigned char*, const unsigned char*, std::size_t,  \
+                                   const unsigned char*);                                    \
+    template int NAME<kStrncasecmp>(const unsigned char*, const unsigned char*, std::size_t, \
+                                    const unsigned char*);
+// NOLINTEND(bugprone-macro-parentheses)
 
 #endif
