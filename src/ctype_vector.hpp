@@ -307,9 +307,9 @@ template <class T, Mode M, bool Upper>
     if (const Lanes<T> found = step_stops(T::load(s.lead), lanes_from<T>(s.lead_in))) {
         return s.first_stop(step, found);
     }
-    // Two steps a turn, so that the loop's own branch is taken half as often.
-    // Each later step opens with the lead's byte step - lead_in, and every
-    // pair before it matched and held no NUL.
+    // Four steps a turn, so that the loop's own branch is taken a quarter as
+    // often. Each later step opens with the lead's byte step - lead_in, and
+    // every pair before it matched and held no NUL.
     for (;;) {
         step += kWidth;
         if (const Lanes<T> found = step_stops(T::load(s.lead_block + step), kAll<T>)) {
