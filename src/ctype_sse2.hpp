@@ -30,6 +30,13 @@ struct Sse2 {
         Vec v = _mm_load_si128(reinterpret_cast<const Vec*>(block));
         return v;
     }
+    // A block kept in a register for the aligned walk's steps, which use
+    // it twice. The barrier stops GCC 12 from folding the load into each
+    // instruction that uses it, which would read the block twice a step.
+    static Vec held(Vec v) {
+        asm("" : "+x"(v));
+        return v;
+    }
     static Vec zero() { return _mm_setzero_si128(); }
     static Vec splat(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
     static Vec eq(Vec x, Vec y) { return _mm_cmpeq_epi8(x, y); }

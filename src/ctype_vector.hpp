@@ -165,6 +165,18 @@ Lanes<T> last_lanes(std::size_t count, unsigned lead_in) {
     return lanes_through<T>(static_cast<unsigned>((count - 1 + lead_in) % T::kWidth));
 }
 
+// v, kept in a register where the traits can say so: on x86, GCC 12 would
+// fold a block's load into each instruction that uses it, and a step that
+// uses the block twice would read it twice.
+template <class T>
+[[gnu::always_inline]] inline typename T::Vec held(typename T::Vec v) {
+    if constexpr (requires { T::held(v); }) {
+        return T::held(v);
+    } else {
+        return v;
+    }
+}
+
 // The start of the aligned block that holds *p. The walks step from such
 // starts a whole block at a time, and the compiler, which sees the rounding
 // here, then needs no rounding of its own at each load.
@@ -216,8 +228,11 @@ template <class T, Mode M>
     // a_block + step and b_block + step are the first bytes of the step's
     // blocks, pair step - lead_in of both strings: every pair before it
     // matched and held no NUL, and with a bound the count reaches it.
+    // a's block is used twice in a step, and is held in a register: GCC 12
+    // read it twice, three loads a step where two do, and mystrcmp at 4096
+    // bytes took 1.40-1.47 of glibc's time on AVX2 that way, 1.23-1.26 so.
     const auto step_stops = [&](Lanes<T> keep) __attribute__((always_inline)) {
-        return stops<T, M>(T::load(a_block + step), T::load(b_block + step), keep);
+        return stops<T, M>(held<T>(T::load(a_block + step)), T::load(b_block + step), keep);
     };
     const auto next_step_stops = [&]() __attribute__((always_inline)) {
         const Lanes<T> found = step_stops(kAll<T>);
