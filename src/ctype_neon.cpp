@@ -56,7 +56,6 @@ struct Neon {
         // clang-format on
         return vqtbl4q_u8(vld1q_u8_x4(kCaseBit), vsubq_u8(x, vdupq_n_u8(0x40)));
     }
-    static Vec swap_halves_if(Vec v, bool /*swap*/) { return v; }  // one half: nothing to swap
     // The lanes of v, whose every byte is 0x00 or 0xFF. The barrier keeps a
     // compiler from testing the vector itself where the mask is tested: that
     // would branch on lanes past the end of the walk as well.

@@ -12,10 +12,8 @@
 // unless the build turns them off.
 #if defined(__x86_64__) && !defined(ANYFORM_NO_SIMD)
 #define ANYFORM_X86_PATHS 1
-#define ANYFORM_VECTOR_PATHS 1
 #elif defined(__aarch64__) && !defined(ANYFORM_NO_SIMD)
 #define ANYFORM_NEON_PATH 1
-#define ANYFORM_VECTOR_PATHS 1
 #endif
 
 // ANYFORM_ADDRESS_SANITIZER, from sanitizers.hpp, says whether AddressSanitizer

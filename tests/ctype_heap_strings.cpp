@@ -6,7 +6,7 @@
 // named on the command line is swept alone, and one the build or the CPU
 // lacks then gives status 77, for skipped.
 //
-//   valgrind --error-exitcode=1 ctype_heap_strings [Bytes|Sse2|Avx2|Routines]
+//   valgrind --error-exitcode=1 ctype_heap_strings [Bytes|Sse2|Avx2|Neon|Routines]
 #include <algorithm>
 #include <climits>
 #include <cstdio>
