@@ -223,23 +223,31 @@ TEST(Converter, ReportsWriteErrors) {
 // Calls that fail once, made to by a library preloaded into the program,
 // which says on standard error when it did: each case also checks that the
 // failure was met. An interrupted write or poll is no failure, and the whole
-// line arrives; a close of standard output that fails after taking the line
-// is one.
+// line arrives. A write that fails once is one: the first, of the first
+// full block, so nothing arrives, and no later write may go on as if it
+// had not failed. A close of standard output that fails after taking the
+// line is one too.
 TEST(Converter, HandlesCallsThatFailOnce) {
     if (*kNoPreload != 0) GTEST_SKIP() << kNoPreload;
-    const std::string arg = random_bytes(131070);
+    const std::string arg = random_bytes(131070);  // eleven blocks of output
+    const std::string line = line_for(arg);
     const struct {
         int line;
         const char* library;
         Stdout where;
         std::string told;  // what the library says when it fails the call
+        std::string out;   // what arrives
         std::string err;   // what anyform reports after that
         int status;
     } cases[] = {
-        {__LINE__, ANYFORM_FAIL_ONCE_WRITE, Stdout::kCaptured, "fail_once: write: EINTR\n", "", 0},
+        {__LINE__, ANYFORM_FAIL_ONCE_WRITE_EINTR, Stdout::kCaptured, "fail_once: write: EINTR\n",
+         line, "", 0},
+        {__LINE__, ANYFORM_FAIL_ONCE_WRITE_EIO, Stdout::kCaptured, "fail_once: write: EIO\n", "",
+         write_error(EIO), 1},
         // The pipe fills long before the slow reader has taken the line.
-        {__LINE__, ANYFORM_FAIL_ONCE_POLL, Stdout::kNonBlocking, "fail_once: poll: EINTR\n", "", 0},
-        {__LINE__, ANYFORM_FAIL_ONCE_CLOSE, Stdout::kCaptured, "fail_once: close: EIO\n",
+        {__LINE__, ANYFORM_FAIL_ONCE_POLL, Stdout::kNonBlocking, "fail_once: poll: EINTR\n", line,
+         "", 0},
+        {__LINE__, ANYFORM_FAIL_ONCE_CLOSE, Stdout::kCaptured, "fail_once: close: EIO\n", line,
          write_error(EIO), 1},
     };
     for (const auto& c : cases) {
@@ -247,7 +255,7 @@ TEST(Converter, HandlesCallsThatFailOnce) {
         Result r;
         ASSERT_NO_FATAL_FAILURE(
             run({.argv = {"anyform", arg}, .where = c.where, .preload = c.library}, r));
-        EXPECT_TRUE(matches(r.out, line_for(arg)));
+        EXPECT_TRUE(matches(r.out, c.out));
         EXPECT_EQ(r.err, c.told + c.err);
         EXPECT_EQ(r.status, c.status);
     }
