@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "cpu.hpp"
 #include "ctype_model.hpp"
 #include "ctype_paths.hpp"
 #include "guarded.hpp"
@@ -24,9 +25,35 @@
 // Names the way in a failing test's parameter.
 void PrintTo(const Way& way, std::ostream* out) { *out << way.name; }
 
+namespace anyform {
+
+// Names a path in a failing expectation.
+void PrintTo(Path path, std::ostream* out) {
+    constexpr const char* kName[] = {"the byte loop", "SSE2", "AVX2", "Advanced SIMD"};
+    *out << kName[static_cast<int>(path)];
+}
+
+}  // namespace anyform
+
 namespace {
 
 using anyform::Path;
+
+#ifdef ANYFORM_X86_PATHS
+constexpr bool kX86Paths = true;
+#else
+constexpr bool kX86Paths = false;
+#endif
+#ifdef ANYFORM_NEON_PATH
+constexpr bool kNeonPath = true;
+#else
+constexpr bool kNeonPath = false;
+#endif
+#ifdef ANYFORM_ADDRESS_SANITIZER
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 // Where the vector paths' block edges fall: every size a path's blocks have,
 // then the sizes around a page and a few pages.
@@ -329,32 +356,42 @@ TEST_P(PathTest, AgreesWithTheModelOnRandomInputs) {
 INSTANTIATE_TEST_SUITE_P(Paths, PathTest, testing::ValuesIn(ways()),
                          [](const testing::TestParamInfo<Way>& info) { return info.param.name; });
 
-// The routines take the fastest path this build and CPU have, Advanced SIMD
-// on AArch64, but for the byte loop under AddressSanitizer, so that it still
-// reports a caller's string without its NUL. A routine that took AVX2 on a
-// CPU without it would die there; one that kept to SSE2 where AVX2 is would
-// be slow, and this says so. A run on an emulated CPU without AVX2 sets
-// ANYFORM_CPU_WITHOUT_AVX2, so that a CPU model that had it after all
-// cannot pass for one without.
+// Why the routines keep to the byte loop on purpose in this build or this
+// run, or nullptr where they take the fastest path the build and the CPU
+// have. This is the one place the test decides it.
+const char* byte_loop_on_purpose() {
+    // AddressSanitizer checks each byte the byte loop reads, and so reports
+    // a caller's string without its NUL; the vector paths' whole blocks
+    // would hide that.
+    if constexpr (kAddressSanitizer) return "AddressSanitizer checks the routines' reads";
+    return nullptr;
+}
+
+// The fastest path this build has on a CPU with these features.
+Path fastest_path(const cpu::Features& features) {
+    if constexpr (kNeonPath) return Path::kNeon;  // every AArch64 CPU has Advanced SIMD
+    if constexpr (!kX86Paths) return Path::kBytes;
+    return cpu::can_run_avx2(features) ? Path::kAvx2 : Path::kSse2;
+}
+
+// The routines take the fastest path this build and CPU have, as the test
+// reads the CPU itself, but where they keep to the byte loop on purpose. A
+// routine that took AVX2 on a CPU without it would die there; one that kept
+// to SSE2 where AVX2 is would be slow, and this says so. has_path, which
+// tells the path tests what they may call, must agree on AVX2, or the AVX2
+// tests would be skipped where the CPU has it. A run on an emulated CPU
+// without AVX2 sets ANYFORM_CPU_WITHOUT_AVX2, so that a CPU model that had
+// it after all cannot pass for one without.
 TEST(ChosenPath, IsTheFastestTheCpuHas) {
-    const Path chosen = anyform::chosen_path();
-#ifdef ANYFORM_ADDRESS_SANITIZER
-    EXPECT_EQ(chosen, Path::kBytes) << "under AddressSanitizer the routines keep to the byte loop";
-    GTEST_SKIP() << "AddressSanitizer: the routines take the byte loop";
-#endif
-    if (anyform::has_path(Path::kNeon)) {
-        EXPECT_EQ(chosen, Path::kNeon);
-        return;
-    }
+    const cpu::Features features = cpu::read();
     if (std::getenv("ANYFORM_CPU_WITHOUT_AVX2") != nullptr) {
-        EXPECT_FALSE(anyform::has_path(Path::kAvx2)) << "this CPU was to have no AVX2";
+        EXPECT_FALSE(features.avx2) << "this CPU was to have no AVX2";
     }
-    if (!anyform::has_path(Path::kAvx2)) {
-        EXPECT_EQ(chosen, anyform::has_path(Path::kSse2) ? Path::kSse2 : Path::kBytes);
-        GTEST_SKIP() << "no AVX2 in this build or on this CPU: the routines take "
-                     << (chosen == Path::kSse2 ? "SSE2" : "the byte loop");
-    }
-    EXPECT_EQ(chosen, Path::kAvx2);
+    EXPECT_EQ(anyform::has_path(Path::kAvx2), kX86Paths && cpu::can_run_avx2(features))
+        << "the AVX2 path's own tests run where has_path allows";
+    const char* const why = byte_loop_on_purpose();
+    EXPECT_EQ(anyform::chosen_path(), why != nullptr ? Path::kBytes : fastest_path(features))
+        << (why != nullptr ? why : "the fastest path");
 }
 
 }  // namespace
