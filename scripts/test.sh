@@ -17,7 +17,7 @@
 #   aarch64        g++ cross-built for AArch64, the tests run under qemu-aarch64
 #
 # The release build also runs the character module's tests under
-# qemu-x86_64 on a CPU without AVX2.
+# qemu-x86_64 on two CPUs without AVX2.
 #
 # Then scripts/matrix.sh builds and tests a plain configure with each
 # compiler and build type, in build-tests/matrix-COMPILER-TYPE: no build

@@ -379,13 +379,18 @@ Path fastest_path(const cpu::Features& features) {
 // routine that took AVX2 on a CPU without it would die there; one that kept
 // to SSE2 where AVX2 is would be slow, and this says so. has_path, which
 // tells the path tests what they may call, must agree on AVX2, or the AVX2
-// tests would be skipped where the CPU has it. A run on an emulated CPU
-// without AVX2 sets ANYFORM_CPU_WITHOUT_AVX2, so that a CPU model that had
-// it after all cannot pass for one without.
+// tests would be skipped where the CPU has it. A run on an emulated CPU sets
+// what that CPU is to have or lack, ANYFORM_CPU_WITHOUT_AVX2 and
+// ANYFORM_CPU_WITH_AVX, so that a CPU model that changed cannot pass for
+// the one the run is there to test.
 TEST(ChosenPath, IsTheFastestTheCpuHas) {
     const cpu::Features features = cpu::read();
     if (std::getenv("ANYFORM_CPU_WITHOUT_AVX2") != nullptr) {
         EXPECT_FALSE(features.avx2) << "this CPU was to have no AVX2";
+    }
+    if (std::getenv("ANYFORM_CPU_WITH_AVX") != nullptr) {
+        EXPECT_TRUE(features.avx && features.os_keeps_ymm)
+            << "this CPU was to have AVX, with its registers kept by the OS";
     }
     EXPECT_EQ(anyform::has_path(Path::kAvx2), kX86Paths && cpu::can_run_avx2(features))
         << "the AVX2 path's own tests run where has_path allows";
