@@ -6,6 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#ifdef ANYFORM_VALGRIND_GATE
+#include <valgrind/valgrind.h>
+#endif
+
+// On x86-64 the routines choose their path once, as GNU indirect functions,
+// where the C library's loader runs their resolvers: glibc's. A sanitizer
+// takes the byte loop, and elsewhere the path is the build's.
+#if defined(ANYFORM_X86_PATHS) && !defined(ANYFORM_BYTE_SANITIZER) && defined(__GLIBC__)
+#define ANYFORM_CHOOSE_AT_LOAD 1
+#endif
+
 // clang-format off
 
 // Entry 0 is EOF; the entry of byte c follows at c + 1, so the offsets below
@@ -108,20 +119,58 @@ constexpr bool kNeonPath = true;
 #else
 constexpr bool kNeonPath = false;
 #endif
-#ifdef ANYFORM_ADDRESS_SANITIZER
-constexpr bool kAddressSanitizer = true;
+#ifdef ANYFORM_BYTE_SANITIZER
+constexpr bool kByteSanitizer = true;
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kByteSanitizer = false;
 #endif
 
-// Whether the CPU has AVX2. The compiler's runtime finds the CPU's features
-// before main; before that the check fails, and the SSE2 path gives the
-// same results.
+// Whether the CPU can run the AVX2 path: AVX2, and BMI2 for its counts,
+// which every CPU with AVX2 has, and which glibc's AVX2 string functions ask
+// for too. Before the compiler's runtime has run its own start-up, as when
+// the loader asks the routines' resolvers below, the CPU's features are read
+// here first.
 bool cpu_has_avx2() {
 #ifdef ANYFORM_X86_PATHS
-    return __builtin_cpu_supports("avx2");
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
 #else
     return false;
+#endif
+}
+
+#ifdef ANYFORM_CHOOSE_AT_LOAD
+// Whether the program runs under valgrind. memcheck forgives a load past
+// the end of a heap block only when it is naturally aligned, and the x86-64
+// paths' loads are not, so there the routines take the byte loop, under
+// every valgrind tool alike. A build without valgrind's header has no gate.
+bool under_valgrind() {
+#ifdef ANYFORM_VALGRIND_GATE
+    return RUNNING_ON_VALGRIND != 0;
+#else
+    return false;
+#endif
+}
+#endif
+
+// The path a build takes where it does not choose at load: the byte loop
+// under a sanitizer that checks every byte (sanitizers.hpp) and without
+// vector paths, Advanced SIMD on AArch64, which every such CPU has, and
+// SSE2 on an x86-64 whose loader runs no resolvers.
+constexpr Path kBuildPath = kByteSanitizer ? Path::kBytes
+                            : kNeonPath    ? Path::kNeon
+                            : kX86Paths    ? Path::kSse2
+                                           : Path::kBytes;
+
+// The path the routines take: where they choose at load, the byte loop
+// under valgrind, else AVX2 where the CPU has it and SSE2 on every other
+// x86-64 CPU. This is the one place that chooses.
+Path choose_path() {
+#ifdef ANYFORM_CHOOSE_AT_LOAD
+    if (under_valgrind()) return Path::kBytes;
+    return cpu_has_avx2() ? Path::kAvx2 : Path::kSse2;
+#else
+    return kBuildPath;
 #endif
 }
 
@@ -156,72 +205,41 @@ int walk_on(const char* lhs, const char* rhs, std::size_t count) {
     }
 }
 
-// The path the routines take: AVX2 where the CPU has it, SSE2 on every other
-// x86-64 CPU, Advanced SIMD on AArch64, which every such CPU has, and the
-// byte loop in a build without the vector paths or with AddressSanitizer.
-// This is the one place that chooses.
-[[gnu::always_inline]] inline Path path_for_routines() {
-    if constexpr (kAddressSanitizer) return Path::kBytes;
-    if constexpr (kNeonPath) return Path::kNeon;
-    if constexpr (!kX86Paths) return Path::kBytes;
-    return cpu_has_avx2() ? Path::kAvx2 : Path::kSse2;
-}
-
-// Walks on the path the routines take. Each routine is written once, for
-// every path and for this choice among them: Walker is one of these two.
-struct Chosen {
-    template <Mode M>
-    static int walk(const char* lhs, const char* rhs, std::size_t count) {
-        switch (path_for_routines()) {
-            case Path::kAvx2: return walk_on<Path::kAvx2, M>(lhs, rhs, count);
-            case Path::kSse2: return walk_on<Path::kSse2, M>(lhs, rhs, count);
-            case Path::kNeon: return walk_on<Path::kNeon, M>(lhs, rhs, count);
-            case Path::kBytes: break;
-        }
-        return walk_on<Path::kBytes, M>(lhs, rhs, count);
-    }
-};
+// The four routines on path P, each with its rules for null pointers and
+// counts, written once for every path.
 template <Path P>
-struct On {
-    template <Mode M>
-    static int walk(const char* lhs, const char* rhs, std::size_t count) {
-        return walk_on<P, M>(lhs, rhs, count);
-    }
-};
-
-template <class Walker>
 int strcmp_by(const char* lhs, const char* rhs) {
     if (lhs == nullptr) return -1;
     if (rhs == nullptr) return 1;
-    return Walker::template walk<kStrcmp>(lhs, rhs, 0);
+    return walk_on<P, kStrcmp>(lhs, rhs, 0);
 }
 
-template <class Walker>
+template <Path P>
 int strncmp_by(const char* lhs, const char* rhs, int count) {
     if (lhs == nullptr) return -1;
     if (rhs == nullptr) return 1;
     // A count of 0 compares nothing, and neither does a negative one. NULs
     // are compared like any other byte.
     if (count <= 0) return 0;
-    return Walker::template walk<kStrncmp>(lhs, rhs, static_cast<std::size_t>(count));
+    return walk_on<P, kStrncmp>(lhs, rhs, static_cast<std::size_t>(count));
 }
 
-template <class Walker>
+template <Path P>
 int strcasecmp_by(const char* lhs, const char* rhs) {
     if (lhs == nullptr) return -1;
     if (rhs == nullptr) return 1;
-    return Walker::template walk<kStrcasecmp>(lhs, rhs, 0);
+    return walk_on<P, kStrcasecmp>(lhs, rhs, 0);
 }
 
-template <class Walker>
+template <Path P>
 int strncasecmp_by(const char* lhs, const char* rhs, int count) {
     if (count == 0) return 0;
     if (lhs == nullptr) return -1;
     if (rhs == nullptr) return 1;
     // A negative count sets no bound: the walk ends at the first difference
     // or at the NUL.
-    if (count < 0) return Walker::template walk<kStrcasecmp>(lhs, rhs, 0);
-    return Walker::template walk<kStrncasecmp>(lhs, rhs, static_cast<std::size_t>(count));
+    if (count < 0) return walk_on<P, kStrcasecmp>(lhs, rhs, 0);
+    return walk_on<P, kStrncasecmp>(lhs, rhs, static_cast<std::size_t>(count));
 }
 
 }  // namespace
@@ -230,29 +248,29 @@ bool has_path(Path path) {
     switch (path) {
         case Path::kBytes: return true;  // every build has the byte loop
         case Path::kSse2: return kX86Paths;
-        case Path::kAvx2: return cpu_has_avx2();
+        case Path::kAvx2: return kX86Paths && cpu_has_avx2();
         case Path::kNeon: return kNeonPath;
     }
     return false;
 }
 
-Path chosen_path() { return path_for_routines(); }
+Path chosen_path() { return choose_path(); }
 
 template <Path P>
 int strcmp_on(const char* lhs, const char* rhs) {
-    return strcmp_by<On<P>>(lhs, rhs);
+    return strcmp_by<P>(lhs, rhs);
 }
 template <Path P>
 int strncmp_on(const char* lhs, const char* rhs, int count) {
-    return strncmp_by<On<P>>(lhs, rhs, count);
+    return strncmp_by<P>(lhs, rhs, count);
 }
 template <Path P>
 int strcasecmp_on(const char* lhs, const char* rhs) {
-    return strcasecmp_by<On<P>>(lhs, rhs);
+    return strcasecmp_by<P>(lhs, rhs);
 }
 template <Path P>
 int strncasecmp_on(const char* lhs, const char* rhs, int count) {
-    return strncasecmp_by<On<P>>(lhs, rhs, count);
+    return strncasecmp_by<P>(lhs, rhs, count);
 }
 
 #define ANYFORM_PATH(P)                                        \
@@ -268,18 +286,82 @@ ANYFORM_PATH(Path::kNeon)
 
 }  // namespace anyform
 
+#ifdef ANYFORM_CHOOSE_AT_LOAD
+
+// On x86-64 each routine is a GNU indirect function: while the loader
+// relocates the program, before any of its own code runs, it calls the
+// routine's resolver once, which returns the routine on the chosen path,
+// and every call then goes there directly. What the resolvers cache is a
+// fact about the CPU and valgrind, which changes no result, so the routines
+// still keep no state, and any thread may call them.
+namespace {
+
+template <class Routine>
+Routine* on_chosen_path(Routine* bytes, Routine* sse2, Routine* avx2) {
+    switch (anyform::choose_path()) {
+        case anyform::Path::kAvx2: return avx2;
+        case anyform::Path::kSse2: return sse2;
+        case anyform::Path::kBytes:
+        case anyform::Path::kNeon: break;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// The resolvers have C names, which the ifunc attributes below name.
+extern "C" {
+// NOLINTBEGIN(readability-identifier-naming)
+static auto resolve_mystrcmp() {
+    using anyform::Path;
+    using anyform::strcmp_by;
+    return on_chosen_path(strcmp_by<Path::kBytes>, strcmp_by<Path::kSse2>, strcmp_by<Path::kAvx2>);
+}
+static auto resolve_mystrncmp() {
+    using anyform::Path;
+    using anyform::strncmp_by;
+    return on_chosen_path(strncmp_by<Path::kBytes>, strncmp_by<Path::kSse2>,
+                          strncmp_by<Path::kAvx2>);
+}
+static auto resolve_mystrcasecmp() {
+    using anyform::Path;
+    using anyform::strcasecmp_by;
+    return on_chosen_path(strcasecmp_by<Path::kBytes>, strcasecmp_by<Path::kSse2>,
+                          strcasecmp_by<Path::kAvx2>);
+}
+static auto resolve_mystrncasecmp() {
+    using anyform::Path;
+    using anyform::strncasecmp_by;
+    return on_chosen_path(strncasecmp_by<Path::kBytes>, strncasecmp_by<Path::kSse2>,
+                          strncasecmp_by<Path::kAvx2>);
+}
+// NOLINTEND(readability-identifier-naming)
+}
+
+int mystrcmp(const char* lhs, const char* rhs) __attribute__((ifunc("resolve_mystrcmp")));
+int mystrncmp(const char* lhs, const char* rhs, int count)
+    __attribute__((ifunc("resolve_mystrncmp")));
+int mystrcasecmp(const char* lhs, const char* rhs) __attribute__((ifunc("resolve_mystrcasecmp")));
+int mystrncasecmp(const char* lhs, const char* rhs, int count)
+    __attribute__((ifunc("resolve_mystrncasecmp")));
+
+#else
+
+// Elsewhere the path is known when the module is compiled.
 int mystrcmp(const char* lhs, const char* rhs) {
-    return anyform::strcmp_by<anyform::Chosen>(lhs, rhs);
+    return anyform::strcmp_by<anyform::kBuildPath>(lhs, rhs);
 }
 
 int mystrncmp(const char* lhs, const char* rhs, int count) {
-    return anyform::strncmp_by<anyform::Chosen>(lhs, rhs, count);
+    return anyform::strncmp_by<anyform::kBuildPath>(lhs, rhs, count);
 }
 
 int mystrcasecmp(const char* lhs, const char* rhs) {
-    return anyform::strcasecmp_by<anyform::Chosen>(lhs, rhs);
+    return anyform::strcasecmp_by<anyform::kBuildPath>(lhs, rhs);
 }
 
 int mystrncasecmp(const char* lhs, const char* rhs, int count) {
-    return anyform::strncasecmp_by<anyform::Chosen>(lhs, rhs, count);
+    return anyform::strncasecmp_by<anyform::kBuildPath>(lhs, rhs, count);
 }
+
+#endif

@@ -1,19 +1,22 @@
 // The comparisons' vector walk on Advanced SIMD, 16 bytes a step: every
-// AArch64 CPU has it, so the routines take it with no check of the CPU.
+// AArch64 CPU has it, so the routines take it with no check of the CPU. Its
+// traits keep the granule rule (ctype_granule_walk.hpp): every load is of
+// one naturally aligned 16-byte block, one granule, which holds a byte the
+// caller guarantees readable. So the walk is MTE compatible: under memory
+// tagging no load touches a granule that is not the string's own.
 #include "ctype_paths.hpp"
 
 #ifdef ANYFORM_NEON_PATH
 
 #include <arm_neon.h>
 
-#include "ctype_vector.hpp"
+#include "ctype_granule_walk.hpp"
 
 namespace anyform {
 namespace {
 
 struct Neon {
     using Vec = uint8x16_t;
-    using Half = Neon;  // its blocks are 16 bytes already
     static constexpr std::size_t kWidth = 16;
     // AArch64 has no byte movemask: a shift right by 4 that narrows each
     // pair of lanes to a byte keeps four bits of each lane.
@@ -23,8 +26,9 @@ struct Neon {
     // AArch64 GCC compiles the steps best with it out of line.
     static constexpr bool kRareOutOfLine = true;
 
-    // The aligned block that holds *safe, a byte the caller of the routine
-    // guarantees readable (ctype_vector.hpp says which).
+    // The granule rule: the aligned block that holds *safe, a byte the
+    // caller of the routine guarantees readable, as each load in the walk
+    // says.
     static Vec load(const unsigned char* safe) {
         const std::uintptr_t block = reinterpret_cast<std::uintptr_t>(safe) & ~(kWidth - 1);
         // NOLINTNEXTLINE(performance-no-int-to-ptr): the block is found by rounding the address
@@ -45,7 +49,7 @@ struct Neon {
     // 0x20 where x is an ASCII letter, 0 elsewhere: looked up, for the bytes
     // 0x40 to 0x7F, in a table of 64 that four registers hold; a lookup
     // past the table gives 0.
-    static Vec case_bit(Vec x) {
+    [[gnu::always_inline]] static Vec case_bit(Vec x) {
         // clang-format off
         static constexpr unsigned char kCaseBit[64] = {
             /* 0x40 */ 0x00, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
@@ -73,7 +77,6 @@ struct Neon {
     struct Shift {
         Vec index;  // s, s + 1, ..., s + 15
     };
-    static bool upper(unsigned /*s*/) { return false; }
     static Shift shift_by(unsigned s) {
         // clang-format off
         static constexpr unsigned char kIndex[32] = {
@@ -83,7 +86,6 @@ struct Neon {
         // clang-format on
         return {vld1q_u8(kIndex + s)};
     }
-    template <bool Upper>
     static Vec window(Vec lo, Vec hi, const Shift& by) {
         return vqtbl2q_u8(uint8x16x2_t{{lo, hi}}, by.index);
     }
@@ -91,7 +93,7 @@ struct Neon {
 
 }  // namespace
 
-ANYFORM_WALKS_ON(walk_neon, Neon)
+ANYFORM_WALKS_ON(walk_neon, granule_walk, Neon)
 
 }  // namespace anyform
 

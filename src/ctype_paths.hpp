@@ -16,11 +16,8 @@
 #define ANYFORM_NEON_PATH 1
 #endif
 
-// ANYFORM_ADDRESS_SANITIZER, from sanitizers.hpp, says whether AddressSanitizer
-// checks this build. It checks each byte the byte loop reads, and so reports
-// a caller's string that has no NUL where it should; the vector paths read
-// whole blocks, which it cannot tell from such a fault, so under it the
-// routines keep to the byte loop.
+// Under a sanitizer that checks every byte (sanitizers.hpp), the routines
+// keep to the byte loop.
 
 namespace anyform {
 
@@ -34,7 +31,8 @@ enum class Path {
 // Whether this build and this CPU can take a path.
 bool has_path(Path path);
 
-// The path the four routines take in this build, on this CPU.
+// The path the four routines take in this build, on this CPU, and under
+// valgrind or not.
 Path chosen_path();
 
 // The four comparisons on one path, each with its routine's rules for null
@@ -62,19 +60,19 @@ inline constexpr Mode kStrcasecmp{.fold = true, .stop_at_nul = true, .bounded = 
 inline constexpr Mode kStrncasecmp{.fold = true, .stop_at_nul = true, .bounded = true};
 
 // The vector walks: each compares the bytes at a and b as unsigned values,
-// folded through `fold` when the mode folds, and returns the difference of
+// folded through fold_map when the mode folds, and returns the difference of
 // the pair that ends the walk (both bytes folded when folding), or 0 when
 // `count` pairs match. A bounded walk's count is at least 1; an unbounded
 // one does not read it.
 template <Mode M>
 int walk_sse2(const unsigned char* a, const unsigned char* b, std::size_t count,
-              const unsigned char* fold);
+              const unsigned char* fold_map);
 template <Mode M>
 int walk_avx2(const unsigned char* a, const unsigned char* b, std::size_t count,
-              const unsigned char* fold);
+              const unsigned char* fold_map);
 template <Mode M>
 int walk_neon(const unsigned char* a, const unsigned char* b, std::size_t count,
-              const unsigned char* fold);
+              const unsigned char* fold_map);
 
 }  // namespace anyform
 

@@ -1,20 +1,25 @@
-// The comparisons' walk over whole vectors, written once for every width. A
-// traits class T gives the vector type Vec, its width in bytes, its lanes'
-// bits and a handful of operations; ctype_sse2.hpp, ctype_avx2.cpp and
-// ctype_neon.cpp hold the three there are, 16 bytes with SSE2, 32 with AVX2
-// and 16 with Advanced SIMD. T::Half is a traits class for 16-byte blocks,
-// in which the walk takes its first steps: T itself where its blocks are 16
-// bytes.
+// What the comparisons' vector walks share: the members a traits class
+// gives them, sets of lanes, and the lanes of a step where a walk stops.
 //
-// What makes the loads safe. Every load of a string goes through T::load(p),
-// which loads the naturally aligned block of T::kWidth bytes that holds *p.
-// Each caller passes a p the caller of the routine guarantees readable:
-// without a bound, one of the same string's bytes up to and including its
-// NUL; with one, a byte within the count, at or before the pair that ends
-// the walk. The block then lies in a page that byte lies in, so the load
-// cannot fault where the byte loop would not. Its other bytes, before the
-// string or past its end, are loaded and ignored: no lane outside the walk
-// reaches a result or a branch. Each load below names its byte.
+// A traits class T wraps one instruction set's vectors of T::kWidth bytes:
+// Sse2 (ctype_sse2.cpp) and Avx2 (ctype_avx2.cpp) on x86-64, Neon
+// (ctype_neon.cpp) on AArch64. Each keeps one of two rules for what its
+// loads may read, and the walk that keeps the same rule takes it:
+//
+//   the page rule (ctype_page_walk.hpp): every byte a load reads lies in a
+//   page that holds a byte the caller of the routine guarantees readable.
+//   Such a load cannot fault where the byte loop would not, and may start
+//   anywhere, so it is the x86-64 C library's own rule;
+//
+//   the granule rule (ctype_granule_walk.hpp): every load is of a naturally
+//   aligned 16-byte block that holds a byte the caller guarantees readable.
+//   Memory tagging checks each access against the tags of the 16-byte
+//   granules it touches, and such a block is one granule of the string's own:
+//   the rule is MTE compatible.
+//
+// Bytes a load reads outside the strings, before them or past their NUL or
+// their count, are ignored: no lane of them reaches a result or a branch.
+// Each load in the walks names the byte that makes it safe.
 //
 // Everything here has internal linkage: each file that includes it is
 // compiled for its own instruction set, and no copy of a function compiled
@@ -22,6 +27,8 @@
 #ifndef ANYFORM_CTYPE_VECTOR_HPP
 #define ANYFORM_CTYPE_VECTOR_HPP
 
+#include <climits>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,10 +38,34 @@ namespace anyform {
 // NOLINTNEXTLINE(cert-dcl59-cpp): internal linkage, so each instruction set keeps its own copy
 namespace {
 
-// A set of a vector's lanes, as the traits' mask gives it: T::kLaneBits bits
-// a lane, lane i's from bit i * T::kLaneBits, all of them set or all clear.
-// x86's byte movemask gives one bit a lane; AArch64 has none, and the
-// narrowing shift that stands in for it gives four.
+// The members of every traits class, one line each. Vec is a vector of
+// kWidth bytes; a mask is a vector whose every byte is 0x00 or 0xFF.
+// clang-format off
+template <class T>
+concept Traits = requires(typename T::Vec x, typename T::Vec y, unsigned char c) {
+    requires T::kWidth == 16 || T::kWidth == 32;            // bytes in a vector
+    requires std::unsigned_integral<typename T::Lanes>;     // a set of lanes, kLaneBits bits each
+    requires T::kLaneBits == 1 || T::kLaneBits == 4;        // lane i's bits start at bit i * kLaneBits
+    { T::kRareOutOfLine } -> std::convertible_to<bool>;     // whether the accented letters' refinement is out of line
+    { T::zero() } -> std::same_as<typename T::Vec>;         // every byte 0
+    { T::splat(c) } -> std::same_as<typename T::Vec>;       // every byte c
+    { T::eq(x, y) } -> std::same_as<typename T::Vec>;       // the mask of the bytes where x and y are equal
+    { T::min(x, y) } -> std::same_as<typename T::Vec>;      // the unsigned minimum of each pair of bytes
+    { T::add(x, y) } -> std::same_as<typename T::Vec>;      // each pair of bytes added, modulo 256
+    { T::less(x, y) } -> std::same_as<typename T::Vec>;     // the mask of the bytes where x < y, signed
+    { T::bit_and(x, y) } -> std::same_as<typename T::Vec>;  // x & y
+    { T::bit_andnot(x, y) } -> std::same_as<typename T::Vec>;  // ~x & y
+    { T::bit_or(x, y) } -> std::same_as<typename T::Vec>;   // x | y
+    { T::bit_xor(x, y) } -> std::same_as<typename T::Vec>;  // x ^ y
+    { T::mask(x) } -> std::same_as<typename T::Lanes>;      // the lanes of mask x, behind a barrier that keeps a
+                                                            //   compiler from testing x itself, lanes it ignores too
+    { T::top(x) } -> std::same_as<typename T::Lanes>;       // the lanes whose byte has its top bit set, any bytes
+};
+// clang-format on
+
+// A set of a vector's lanes, as the traits' mask gives it: all of a lane's
+// bits set or all clear. x86's byte movemask gives one bit a lane; AArch64
+// has none, and the narrowing shift that stands in for it gives four.
 template <class T>
 using Lanes = typename T::Lanes;
 
@@ -64,6 +95,13 @@ constexpr Lanes<T> lanes_below(unsigned n) {
     return lane<T>(n) - 1;
 }
 
+// The lanes below `pairs`, all of them when it is a vector or more: with a
+// bound, the lanes of a step that the count reaches. pairs is at least 1.
+template <class T>
+[[gnu::always_inline]] inline Lanes<T> lanes_within(std::size_t pairs) {
+    return pairs >= T::kWidth ? kAll<T> : lanes_below<T>(static_cast<unsigned>(pairs));
+}
+
 // The lowest lane of a set that is not empty.
 template <class T>
 constexpr unsigned lowest(Lanes<T> lanes) {
@@ -74,13 +112,23 @@ constexpr unsigned lowest(Lanes<T> lanes) {
     }
 }
 
-// The lanes where the walk stops, given where x and y count as the same:
-// where they differ, and when a NUL stops it, where x is NUL (where x and y
-// are the same, y is NUL there too).
+// The address of p, for the arithmetic of blocks and pages.
+inline std::uintptr_t address(const unsigned char* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+// The mask of the lanes where the walk stops, given the mask `same` of the
+// lanes where x and y count as the same: where they differ, and when a NUL
+// stops it, where x is NUL (where x and y are the same, y is NUL there too).
+template <class T, Mode M>
+[[gnu::always_inline]] inline typename T::Vec stop_mask(typename T::Vec x, typename T::Vec same) {
+    if constexpr (M.stop_at_nul) return T::eq(T::min(x, same), T::zero());
+    return T::eq(same, T::zero());
+}
+
+// The same as a set of lanes, every lane's bits clear past the last.
 template <class T, Mode M>
 [[gnu::always_inline]] inline Lanes<T> stop_lanes(typename T::Vec x, typename T::Vec same) {
-    if constexpr (M.stop_at_nul) return T::mask(T::eq(T::min(x, same), T::zero()));
-    return ~T::mask(same);
+    if constexpr (M.stop_at_nul) return T::mask(stop_mask<T, M>(x, same));
+    return kAll<T> & ~T::mask(same);
 }
 
 // The stops among keep of a case-insensitive walk, now that an accented
@@ -106,11 +154,17 @@ template <class T, Mode M>
     return stop_lanes<T, M>(x, T::bit_or(same, T::bit_and(partner, accented))) & keep;
 }
 
-// The same, out of line, where the traits ask for it: it is rare, and the
+// The same, out of line where the traits ask for it: it is rare, and the
 // steps that inline the rest then stay small.
 template <class T, Mode M>
 [[gnu::noinline, gnu::cold]] Lanes<T> latin1_stops_cold(typename T::Vec x, typename T::Vec y,
                                                         typename T::Vec same, Lanes<T> keep) {
+    return latin1_stops<T, M>(x, y, same, keep);
+}
+template <class T, Mode M, bool kOutOfLine = T::kRareOutOfLine>
+[[gnu::always_inline]] inline Lanes<T> accented_stops(typename T::Vec x, typename T::Vec y,
+                                                      typename T::Vec same, Lanes<T> keep) {
+    if constexpr (kOutOfLine) return latin1_stops_cold<T, M>(x, y, same, keep);
     return latin1_stops<T, M>(x, y, same, keep);
 }
 
@@ -130,432 +184,109 @@ template <class T>
     }
 }
 
-// The stops among keep, the lanes where the walk ends, of the blocks x and
-// y. When folding, where x is an ASCII letter both sides take bit 5, its
-// small form, before they are compared; a pair of accented letters is 0x20
-// apart, as it is in the fold table.
+// The mask of the lanes where x and y count as the same before the accented
+// letters are looked at: equal, or when folding, equal once both take bit 5
+// where x is an ASCII letter, its small form. A pair of accented letters is
+// 0x20 apart, as it is in the fold table, and stays apart here.
+template <class T, Mode M>
+[[gnu::always_inline]] inline typename T::Vec same_lanes(typename T::Vec x, typename T::Vec y) {
+    if constexpr (!M.fold) {
+        return T::eq(x, y);
+    } else {
+        const typename T::Vec bit5 = case_bit<T>(x);
+        return T::eq(T::bit_or(x, bit5), T::bit_or(y, bit5));
+    }
+}
+
+// The stops among keep, the lanes where the walk ends, of the vectors x
+// and y.
 template <class T, Mode M>
 [[gnu::always_inline]] inline Lanes<T> stops(typename T::Vec x, typename T::Vec y, Lanes<T> keep) {
     using Vec = typename T::Vec;
-    if constexpr (!M.fold) {
-        return stop_lanes<T, M>(x, T::eq(x, y)) & keep;
-    } else {
-        const Vec bit5 = case_bit<T>(x);
-        const Vec same = T::eq(T::bit_or(x, bit5), T::bit_or(y, bit5));
-        const Lanes<T> found = stop_lanes<T, M>(x, same) & keep;
+    const Vec same = same_lanes<T, M>(x, y);
+    const Lanes<T> found = stop_lanes<T, M>(x, same) & keep;
+    if constexpr (M.fold) {
         // Accented pairs are rare: they are looked for only when the first
         // stop may be one, its bytes 0x20 apart and above 0x7F. The lanes
         // past it may lie past a string's end, and nothing may depend on them.
         if (found == 0) return 0;
         const Vec candidate = T::bit_and(T::eq(T::bit_xor(x, y), T::splat(0x20)), x);
         if ((T::top(candidate) & lane<T>(lowest<T>(found))) == 0) return found;
-        if constexpr (T::kRareOutOfLine) return latin1_stops_cold<T, M>(x, y, same, keep);
-        return latin1_stops<T, M>(x, y, same, keep);
+        return accented_stops<T, M>(x, y, same, keep);
     }
-}
-
-// With a bound, the step that holds the last pair the count reaches,
-// counted in bytes from the first blocks, and that pair's lane there.
-template <class T>
-std::size_t last_step(std::size_t count, unsigned lead_in) {
-    return (count - 1 + lead_in) / T::kWidth * T::kWidth;
-}
-template <class T>
-Lanes<T> last_lanes(std::size_t count, unsigned lead_in) {
-    return lanes_through<T>(static_cast<unsigned>((count - 1 + lead_in) % T::kWidth));
-}
-
-// v, kept in a register where the traits can say so: on x86, GCC 12 would
-// fold a block's load into each instruction that uses it, and a step that
-// uses the block twice would read it twice.
-template <class T>
-[[gnu::always_inline]] inline typename T::Vec held(typename T::Vec v) {
-    if constexpr (requires { T::held(v); }) {
-        return T::held(v);
-    } else {
-        return v;
-    }
-}
-
-// The start of the aligned block that holds *p. The walks step from such
-// starts a whole block at a time, and the compiler, which sees the rounding
-// here, then needs no rounding of its own at each load.
-template <class T>
-[[gnu::always_inline]] inline const unsigned char* block_of(const unsigned char* p) {
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the block is found by rounding the address
-    return reinterpret_cast<const unsigned char*>(reinterpret_cast<std::uintptr_t>(p) &
-                                                  ~(T::kWidth - 1));
+    return found;
 }
 
 // The difference of the pair x, y, both bytes folded when the mode folds.
 template <Mode M>
 [[gnu::always_inline]] inline int pair_difference(unsigned char x, unsigned char y,
-                                                  const unsigned char* fold) {
-    return M.fold ? fold[x] - fold[y] : x - y;
+                                                  const unsigned char* fold_map) {
+    return M.fold ? fold_map[x] - fold_map[y] : x - y;
 }
 
-// The routine's result when the walk ends at pair i; a bounded walk ends at
-// i == count when count pairs matched.
-template <Mode M>
-[[gnu::always_inline]] inline int result_at(const unsigned char* a, const unsigned char* b,
-                                            std::size_t count, const unsigned char* fold,
-                                            std::size_t i) {
-    if (M.bounded && i == count) return 0;
-    return pair_difference<M>(a[i], b[i], fold);
-}
+// What a step gives when the walk goes on past it. A result is a
+// difference of two bytes, -255 to 255, so it is never this.
+constexpr int kGoOn = INT_MIN;
 
-// The walk of two strings that lie as deep into their blocks, from the step
-// `from` bytes past the start of their first blocks, a whole number of
-// blocks: they step together, and the difference of the pair where they
-// stop is read from the blocks, so that neither string's start need be kept.
-// Every pair before that step matched and held no NUL, and with a bound the
-// count reaches past it.
-template <class T, Mode M>
-[[gnu::noinline]] int walk_together(const unsigned char* a, const unsigned char* b,
-                                    std::size_t count, const unsigned char* fold,
-                                    std::size_t from) {
-    const auto lead_in = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(a) % T::kWidth);
-    const unsigned char* const a_block = block_of<T>(a);
-    const unsigned char* const b_block = block_of<T>(b);
-    // The last step is the first here or a later one, as the count reaches
-    // past the steps before: so `left` below does not wrap, and the loop
-    // meets it at 0.
-    const std::size_t last = M.bounded ? last_step<T>(count, lead_in) : 0;
-    const Lanes<T> tail = M.bounded ? last_lanes<T>(count, lead_in) : 0;
-    if (from % T::kWidth != 0) __builtin_unreachable();  // which the compiler cannot see
-    std::size_t step = from;
-    std::size_t left = M.bounded ? last - step : 0;  // from this turn's first step to the last
-    // a_block + step and b_block + step are the first bytes of the step's
-    // blocks, pair step - lead_in of both strings: every pair before it
-    // matched and held no NUL, and with a bound the count reaches it.
-    // a's block is used twice in a step, and is held in a register: GCC 12
-    // read it twice, three loads a step where two do, and mystrcmp at 4096
-    // bytes took 1.40-1.47 of glibc's time on AVX2 that way, 1.23-1.26 so.
-    const auto step_stops = [&](Lanes<T> keep) __attribute__((always_inline)) {
-        return stops<T, M>(held<T>(T::load(a_block + step)), T::load(b_block + step), keep);
-    };
-    const auto next_step_stops = [&]() __attribute__((always_inline)) {
-        const Lanes<T> found = step_stops(kAll<T>);
-        step += T::kWidth;
-        return found;
-    };
-    const auto difference_at = [&](std::size_t i) __attribute__((always_inline)) {
-        return pair_difference<M>(a_block[i], b_block[i], fold);
-    };
-    // Four steps a turn, so that the loop's own branch is taken a quarter as
-    // often. With a bound, the turns end while fewer than four steps remain
-    // before the last, and those follow one at a time.
-    for (;; left -= 4 * T::kWidth) {
-        if (M.bounded && left < 4 * T::kWidth) break;
-        if (const Lanes<T> found = next_step_stops())
-            return difference_at(step - T::kWidth + lowest<T>(found));
-        if (const Lanes<T> found = next_step_stops())
-            return difference_at(step - T::kWidth + lowest<T>(found));
-        if (const Lanes<T> found = next_step_stops())
-            return difference_at(step - T::kWidth + lowest<T>(found));
-        if (const Lanes<T> found = next_step_stops())
-            return difference_at(step - T::kWidth + lowest<T>(found));
-    }
-    for (; left != 0; left -= T::kWidth) {
-        if (const Lanes<T> found = next_step_stops())
-            return difference_at(step - T::kWidth + lowest<T>(found));
-    }
-    step = last;
-    const Lanes<T> found = step_stops(tail);
-    return found != 0 ? difference_at(last + lowest<T>(found)) : 0;
-}
+// Where the walk stands: the strings, the count, the fold table. Its steps
+// hand over with one rule: every pair before a step matched and held no
+// NUL, and with a bound, the count reaches past them. So a step's bytes of
+// both strings from the pair it starts at are bytes the caller guarantees
+// readable, and that is what makes its loads safe. The accented letters'
+// refinement is out of line where kRareOutOfLine says so.
+template <class T, Mode M, bool kRareOutOfLine = T::kRareOutOfLine>
+struct Walk {
+    const unsigned char* a;
+    const unsigned char* b;
+    std::size_t count;  // with a bound: at least 1
+    const unsigned char* fold_map;
 
-// Two strings that lie at different depths into their blocks. The walk
-// steps through the aligned blocks of the lead, the string that lies fewer
-// bytes into its block; the other string's bytes are shifted into place from
-// its own aligned blocks, the first of which then holds its first byte.
-// Which string leads does not change where the walk ends.
-template <class T>
-struct Shifted {
-    const unsigned char* lead;
-    const unsigned char* other;
-    unsigned lead_in;   // how far into its block each string starts
-    unsigned other_in;  // lead_in < other_in
-    const unsigned char* lead_block;
-    const unsigned char* other_block;
-
-    Shifted(const unsigned char* a, const unsigned char* b) {
-        const auto depth = [](const unsigned char* p) {
-            return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) % T::kWidth);
-        };
-        lead = depth(a) > depth(b) ? b : a;
-        other = lead == a ? b : a;
-        lead_in = depth(lead);
-        other_in = depth(other);
-        lead_block = block_of<T>(lead);
-        other_block = block_of<T>(other);
+    // Decides the step whose lane 0 is pair `first` of both strings, x
+    // holding a's bytes and y b's, over the lanes of keep, which the caller
+    // limits to pairs the walk has not passed: the routine's result if the
+    // walk ends in it, the difference at its first stop or 0 when the count
+    // ends in it; otherwise kGoOn. With a bound, the lanes the count does
+    // not reach are left out here.
+    [[gnu::always_inline]] int step(typename T::Vec x, typename T::Vec y, std::ptrdiff_t first,
+                                    Lanes<T> keep) const {
+        const auto pairs = static_cast<std::ptrdiff_t>(count) - first;  // in its lanes and past
+        if (M.bounded) keep &= lanes_within<T>(static_cast<std::size_t>(pairs));
+        const typename T::Vec same = same_lanes<T, M>(x, y);
+        if (const Lanes<T> found = stop_lanes<T, M>(x, same) & keep) {
+            const std::size_t i = static_cast<std::size_t>(first) + lowest<T>(found);
+            if (!M.fold) return difference(i);
+            // The fold table tells an accented pair, which it folds together,
+            // from a difference: where it folds the first stop's bytes to one
+            // byte, not NUL, the stops are looked for again with such pairs.
+            if (const int result = difference(i); result != 0 || a[i] == 0) return result;
+            if (const Lanes<T> accented =
+                    accented_stops<T, M, kRareOutOfLine>(x, y, same, keep)) {
+                return difference(static_cast<std::size_t>(first) + lowest<T>(accented));
+            }
+        }
+        if (M.bounded && pairs <= static_cast<std::ptrdiff_t>(T::kWidth)) return 0;
+        return kGoOn;
     }
 
-    // The index of a step's first stop, in pairs from the strings' start.
-    std::size_t first_stop(std::size_t step, Lanes<T> found) const {
-        return step + lowest<T>(found) - lead_in;
+    // The routine's result where the walk stops at pair i.
+    [[gnu::always_inline]] int difference(std::size_t i) const {
+        return pair_difference<M>(a[i], b[i], fold_map);
     }
 };
-
-// The shifted walk of strings that end at a NUL: the index of the pair that
-// ends it. The other string goes on into its next block if this one holds no
-// NUL of it; if it does, the walk ends in this step, before the lanes the
-// next block would fill.
-template <class T, Mode M, bool Upper>
-[[gnu::always_inline]] inline std::size_t shifted_to_nul(const Shifted<T>& s) {
-    using Vec = typename T::Vec;
-    constexpr std::size_t kWidth = T::kWidth;
-    const typename T::Shift by = T::shift_by(s.other_in - s.lead_in);
-    std::size_t step = 0;
-    Vec current = T::load(s.other);  // its first byte
-    Lanes<T> nul = T::mask(T::eq(current, T::zero())) & lanes_from<T>(s.other_in);
-    // A step compares the lead's block that holds lead_byte. The other's
-    // next block starts with its byte step + kWidth - other_in, which follows
-    // a block of its bytes without a NUL.
-    const auto step_stops = [&](Vec x, Lanes<T> keep) __attribute__((always_inline)) {
-        const Vec next = nul != 0 ? T::zero() : T::load(s.other_block + step + kWidth);
-        const Lanes<T> found = stops<T, M>(x, T::template window<Upper>(current, next, by), keep);
-        current = next;
-        nul = T::mask(T::eq(current, T::zero()));
-        return found;
-    };
-    if (const Lanes<T> found = step_stops(T::load(s.lead), lanes_from<T>(s.lead_in))) {
-        return s.first_stop(step, found);
-    }
-    // Four steps a turn, so that the loop's own branch is taken a quarter as
-    // often. Each later step opens with the lead's byte step - lead_in, and
-    // every pair before it matched and held no NUL.
-    for (;;) {
-        step += kWidth;
-        if (const Lanes<T> found = step_stops(T::load(s.lead_block + step), kAll<T>)) {
-            return s.first_stop(step, found);
-        }
-        step += kWidth;
-        if (const Lanes<T> found = step_stops(T::load(s.lead_block + step), kAll<T>)) {
-            return s.first_stop(step, found);
-        }
-        step += kWidth;
-        if (const Lanes<T> found = step_stops(T::load(s.lead_block + step), kAll<T>)) {
-            return s.first_stop(step, found);
-        }
-        step += kWidth;
-        if (const Lanes<T> found = step_stops(T::load(s.lead_block + step), kAll<T>)) {
-            return s.first_stop(step, found);
-        }
-    }
-}
-
-// The shifted walk with a bound: the index of the pair that ends it, or
-// count when count pairs match. The other string's next block is loaded
-// only once the lanes before the ones it fills have matched and the count
-// reaches it. Each of its blocks is turned once, a window of the block and
-// itself: its bytes from the shift on then lie below `near`, where they meet
-// one step's lanes, and its bytes below the shift from `near` on, where they
-// meet the lanes of the step before.
-template <class T, Mode M, bool Upper>
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): a tuned walk, its loop unrolled
-[[gnu::always_inline]] inline std::size_t shifted_to_count(const Shifted<T>& s, std::size_t count) {
-    using Vec = typename T::Vec;
-    constexpr std::size_t kWidth = T::kWidth;
-    const typename T::Shift by = T::shift_by(s.other_in - s.lead_in);
-    const Lanes<T> near = lanes_below<T>(static_cast<unsigned>(kWidth) - (s.other_in - s.lead_in));
-    const auto turn = [&](Vec block) __attribute__((always_inline)) {
-        return T::template window<Upper>(block, block, by);
-    };
-    std::size_t step = 0;
-    Lanes<T> keep = lanes_from<T>(s.lead_in);  // the lanes of this step that are the lead's
-    Vec turned = turn(T::load(s.other));       // its first byte
-    // A step compares the lead's block that holds lead_byte, a byte the
-    // count reaches. The other's next block starts with its byte step +
-    // kWidth - other_in, in the step's lanes from `near` on: it is loaded
-    // only after the pairs before it matched, and only where the count
-    // reaches it.
-    const auto step_stops = [&](Vec x, Lanes<T> keep) __attribute__((always_inline)) {
-        if (const Lanes<T> found = stops<T, M>(x, turned, keep & near)) return found;
-        turned = turn(T::load(s.other_block + step + kWidth));
-        return stops<T, M>(x, turned, keep & ~near);
-    };
-    const std::size_t last = last_step<T>(count, s.lead_in);
-    if (last != 0) {
-        if (const Lanes<T> found = step_stops(T::load(s.lead), keep))
-            return s.first_stop(step, found);
-        keep = kAll<T>;
-        // Two steps a turn, so that the loop's own branch is taken half as
-        // often; the bound is the distance from the turn's first step to the
-        // last, as in the aligned walk. last is kWidth or more here, so
-        // `left` does not wrap. Each step opens with the lead's byte step -
-        // lead_in, before the last step.
-        for (std::size_t left = last - kWidth;; left -= 2 * kWidth) {
-            // The barrier keeps one offset for both strings' loads: GCC 12
-            // would give each its own, and mystrncmp's AVX2 walk at 4096
-            // bytes, offsets 3 and 10, takes 2,697 instructions with it and
-            // 3,210 without. The mask says again what the barrier hides,
-            // that step stays a whole number of blocks, and spares the loads
-            // a rounding of their own.
-            asm("" : "+r"(step));
-            step &= ~(kWidth - 1);
-            step += kWidth;
-            if (left == 0) break;
-            if (const Lanes<T> found = step_stops(T::load(s.lead_block + step), kAll<T>)) {
-                return s.first_stop(step, found);
-            }
-            step += kWidth;
-            if (left == kWidth) break;
-            if (const Lanes<T> found = step_stops(T::load(s.lead_block + step), kAll<T>)) {
-                return s.first_stop(step, found);
-            }
-        }
-    }
-    // The last step opens with the lead's byte step - lead_in, or with its
-    // first byte when it is also the first.
-    keep &= last_lanes<T>(count, s.lead_in);
-    const Vec x = T::load(last == 0 ? s.lead : s.lead_block + step);
-    if (const Lanes<T> found = stops<T, M>(x, turned, keep & near))
-        return s.first_stop(step, found);
-    if ((keep & ~near) == 0) return count;
-    const Lanes<T> found =
-        stops<T, M>(x, turn(T::load(s.other_block + step + kWidth)), keep & ~near);
-    return found != 0 ? s.first_stop(step, found) : count;
-}
-
-template <class T, Mode M>
-[[gnu::noinline]] int walk_shifted(const unsigned char* a, const unsigned char* b,
-                                   std::size_t count, const unsigned char* fold) {
-    // The traits split the shifts in two, each with a loop of its own, so
-    // that the loops make no choice of their own.
-    const Shifted<T> s(a, b);
-    const bool upper = T::upper(s.other_in - s.lead_in);
-    std::size_t i = 0;
-    if constexpr (M.bounded) {
-        i = upper ? shifted_to_count<T, M, true>(s, count)
-                  : shifted_to_count<T, M, false>(s, count);
-    } else {
-        i = upper ? shifted_to_nul<T, M, true>(s) : shifted_to_nul<T, M, false>(s);
-    }
-    return result_at<M>(a, b, count, fold, i);
-}
-
-// The lanes of a step below `limit`, counted from the step's first: with a
-// bound, the lanes the count reaches. limit is at least 1.
-template <class U>
-[[gnu::always_inline]] inline Lanes<U> lanes_within(std::size_t limit) {
-    return limit >= U::kWidth ? kAll<U> : lanes_below<U>(static_cast<unsigned>(limit));
-}
-
-// The walk of two strings that both start a block of T.
-template <class T, Mode M>
-[[gnu::noinline]] int walk_aligned(const unsigned char* a, const unsigned char* b,
-                                   std::size_t count, const unsigned char* fold) {
-    Lanes<T> found =
-        stops<T, M>(T::load(a), T::load(b), M.bounded ? lanes_within<T>(count) : kAll<T>);
-    if (found != 0) return pair_difference<M>(a[lowest<T>(found)], b[lowest<T>(found)], fold);
-    if (M.bounded && count <= T::kWidth) return 0;
-    if (!M.bounded || count > 2 * T::kWidth) {
-        return walk_together<T, M>(a, b, count, fold, T::kWidth);
-    }
-    // The second blocks open with pair T::kWidth, which the count reaches.
-    found = stops<T, M>(T::load(a + T::kWidth), T::load(b + T::kWidth),
-                        lanes_within<T>(count - T::kWidth));
-    if (found == 0) return 0;
-    const std::size_t i = T::kWidth + lowest<T>(found);
-    return pair_difference<M>(a[i], b[i], fold);
-}
-
-// The size of a cache line, at whose start aligned buffers lie.
-constexpr std::size_t kLine = 64;
-
-// The walk of two strings as deep into their 16-byte blocks, from the second
-// of them on: every pair of the first matched and held no NUL, and with a
-// bound `limit`, the count plus the strings' depth into those blocks, reaches
-// past it.
-template <class T, Mode M>
-[[gnu::noinline]] int walk_second(const unsigned char* a, const unsigned char* b, std::size_t count,
-                                  const unsigned char* fold, std::size_t limit) {
-    using H = typename T::Half;
-    constexpr std::size_t kHalf = H::kWidth;
-    const unsigned char* const a_second = block_of<H>(a) + kHalf;
-    const unsigned char* const b_second = block_of<H>(b) + kHalf;
-    const Lanes<H> keep = M.bounded ? lanes_within<H>(limit - kHalf) : kAll<H>;
-    const Lanes<H> found = stops<H, M>(H::load(a_second), H::load(b_second), keep);
-    if (found != 0) {
-        return pair_difference<M>(a_second[lowest<H>(found)], b_second[lowest<H>(found)], fold);
-    }
-    if (M.bounded && limit <= 2 * kHalf) return 0;
-    if constexpr (T::kWidth > kHalf) {
-        const auto apart =
-            reinterpret_cast<std::uintptr_t>(a) ^ reinterpret_cast<std::uintptr_t>(b);
-        if (apart % T::kWidth == 0) {
-            // As deep into T's blocks, the two 16-byte blocks were T's first
-            // block, or its second half and the first half of the next; the
-            // walk goes on in T's blocks from the second, which most strings
-            // that go on end in.
-            const unsigned char* const a_next = block_of<T>(a) + T::kWidth;
-            const unsigned char* const b_next = block_of<T>(b) + T::kWidth;
-            // limit, counted from T's first block instead.
-            const std::size_t reach = limit + reinterpret_cast<std::uintptr_t>(a) % T::kWidth -
-                                      reinterpret_cast<std::uintptr_t>(a) % kHalf;
-            const Lanes<T> next_keep = M.bounded ? lanes_within<T>(reach - T::kWidth) : kAll<T>;
-            const Lanes<T> next = stops<T, M>(T::load(a_next), T::load(b_next), next_keep);
-            if (next != 0) {
-                return pair_difference<M>(a_next[lowest<T>(next)], b_next[lowest<T>(next)], fold);
-            }
-            if (M.bounded && reach <= 2 * T::kWidth) return 0;
-            return walk_together<T, M>(a, b, count, fold, 2 * T::kWidth);
-        }
-    }
-    // Otherwise, as heap strings are half of T's block apart as often as
-    // not, the walk goes on in 16-byte blocks, which need no shifting.
-    return walk_together<H, M>(a, b, count, fold, 2 * kHalf);
-}
-
-// The walk of ctype_paths.hpp on the vectors of T. Two strings that lie as
-// deep into their 16-byte blocks, as heap strings always do, whatever their
-// depth into T's, take their first step in such a block: most comparisons end
-// there, and the choice of how to go on waits until then. Strings at other
-// depths take the shifted walk in T's blocks.
-template <class T, Mode M>
-int walk(const unsigned char* a, const unsigned char* b, std::size_t count,
-         const unsigned char* fold) {
-    static_assert(M.stop_at_nul || M.bounded, "a walk ends at a NUL or after a count");
-    using H = typename T::Half;
-    const auto apart = reinterpret_cast<std::uintptr_t>(a) ^ reinterpret_cast<std::uintptr_t>(b);
-    if (apart % H::kWidth != 0) return walk_shifted<T, M>(a, b, count, fold);
-    if constexpr (T::kWidth > H::kWidth) {
-        // Strings that both start a cache line, as aligned buffers do, take
-        // T's blocks from the first. Heap strings both do one time in
-        // sixteen, and that choice seldom misleads the branch they take.
-        const auto either =
-            reinterpret_cast<std::uintptr_t>(a) | reinterpret_cast<std::uintptr_t>(b);
-        if (either % kLine == 0) return walk_aligned<T, M>(a, b, count, fold);
-    }
-    const auto lead_in = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(a) % H::kWidth);
-    // With a bound, the lanes the count reaches, counted from the first
-    // block's first lane. The first block's loads name the strings' first
-    // bytes, and its lanes from lead_in up are pairs 0 on.
-    const std::size_t limit = count + lead_in;
-    Lanes<H> keep = lanes_from<H>(lead_in);
-    if (M.bounded) keep &= lanes_within<H>(limit);
-    const Lanes<H> found = stops<H, M>(H::load(a), H::load(b), keep);
-    if (found != 0) {
-        const unsigned i = lowest<H>(found) - lead_in;
-        return pair_difference<M>(a[i], b[i], fold);
-    }
-    if (M.bounded && limit <= H::kWidth) return 0;
-    return walk_second<T, M>(a, b, count, fold, limit);
-}
 
 }  // namespace
 }  // namespace anyform
 
-// Defines NAME<M>, which ctype_paths.hpp declares, as the walk on the
-// traits T, for each routine's mode. A file of traits ends with it, inside
-// namespace anyform. NAME is a function's name, which takes no parentheses.
+// Defines NAME<M>, which ctype_paths.hpp declares, as WALK on the traits T,
+// for each routine's mode. A file of traits ends with it, inside namespace
+// anyform. NAME is a function's name, which takes no parentheses.
 // NOLINTBEGIN(bugprone-macro-parentheses)
-#define ANYFORM_WALKS_ON(NAME, T)                                                            \
+#define ANYFORM_WALKS_ON(NAME, WALK, T)                                                      \
+    static_assert(Traits<T>);                                                                \
     template <Mode M>                                                                        \
     int NAME(const unsigned char* a, const unsigned char* b, std::size_t count,              \
-             const unsigned char* fold) {                                                    \
-        return walk<T, M>(a, b, count, fold);                                                \
+             const unsigned char* fold_map) {                                                \
+        return WALK<T, M>(a, b, count, fold_map);                                            \
     }                                                                                        \
     template int NAME<kStrcmp>(const unsigned char*, const unsigned char*, std::size_t,      \
                                const unsigned char*);                                        \

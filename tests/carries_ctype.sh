@@ -13,7 +13,10 @@ symbols=$("${2:-nm}" -C "${1:?usage: carries_ctype.sh ANYFORM [NM]}")
 status=0
 for routine in 'mystrcmp(char const*, char const*)' 'mystrncmp(char const*, char const*, int)' \
                'mystrcasecmp(char const*, char const*)' 'mystrncasecmp(char const*, char const*, int)'; do
-    grep -qF " T $routine" <<<"$symbols" || { echo "carries_ctype: no routine $routine" >&2; status=1; }
+    # A routine that chooses its path as the loader binds it is an indirect
+    # function, i.
+    grep -qF -e " T $routine" -e " i $routine" <<<"$symbols" ||
+        { echo "carries_ctype: no routine $routine" >&2; status=1; }
 done
 for table in _fw_ctype_ tToUP tToLOW _uchars_ _lchars_; do
     grep -qE " D $table\$" <<<"$symbols" || { echo "carries_ctype: no initialised table $table" >&2; status=1; }

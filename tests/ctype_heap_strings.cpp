@@ -6,6 +6,15 @@
 // named on the command line is swept alone, and one the build or the CPU
 // lacks then gives status 77, for skipped.
 //
+// The x86-64 paths may load any bytes of a string's page, which memcheck
+// reports past the end of a heap block, and so the routines take the byte
+// loop under valgrind. Called directly, those paths get addressable bytes
+// before and after each string that are never written, four of their
+// vectors: a load reads less than a vector before a string, and a step of
+// four vectors reads less than four past a byte of it. Their loads then
+// stay within the allocation, and memcheck still reports a branch on a
+// byte that is not the strings'.
+//
 //   valgrind --error-exitcode=1 ctype_heap_strings [Bytes|Sse2|Avx2|Neon|Routines]
 #include <algorithm>
 #include <climits>
@@ -25,12 +34,20 @@ void tell(const std::string& text) {
     static_cast<void>(std::fprintf(stderr, "%s\n", text.c_str()));
 }
 
+// The unwritten bytes a way's strings get on either side.
+std::size_t margin(const Way& way) {
+    const std::string_view name = way.name;
+    return name == "Sse2" ? 4 * 16 : name == "Avx2" ? 4 * 32 : 0;
+}
+
 // `n` bytes of text, then a NUL when `terminated`, `offset` bytes into an
-// allocation that holds nothing more. The bytes before them stay unwritten.
-char* place(std::size_t offset, std::size_t n, bool terminated, char last) {
-    char* block = static_cast<char*>(std::malloc(offset + n + (terminated ? 1 : 0)));
+// allocation that holds nothing more but `margin` bytes on either side. The
+// bytes before them stay unwritten, and so does the margin after them.
+char* place(std::size_t margin, std::size_t offset, std::size_t n, bool terminated, char last) {
+    char* block =
+        static_cast<char*>(std::malloc(margin + offset + n + (terminated ? 1 : 0) + margin));
     if (block == nullptr) std::abort();
-    char* s = block + offset;
+    char* s = block + margin + offset;
     for (std::size_t k = 0; k < n; ++k) s[k] = static_cast<char>("aBcDeFgH\xC4\xE4"[k % 10]);
     if (n > 0) s[n - 1] = last;
     if (terminated) s[n] = '\0';
@@ -40,9 +57,10 @@ char* place(std::size_t offset, std::size_t n, bool terminated, char last) {
 void compare(Mismatches& mismatches, const Way& way, const Way& bytes, std::size_t n, std::size_t i,
              std::size_t j) {
     const int len = static_cast<int>(n);
+    const std::size_t pad = margin(way);
     for (const char last : {'x', 'y', 'X'}) {
-        char* lhs = place(i, n, true, 'x');
-        char* rhs = place(j, n, true, last);
+        char* lhs = place(pad, i, n, true, 'x');
+        char* rhs = place(pad, j, n, true, last);
         const std::string_view x(lhs, n);
         const std::string_view y(rhs, n);
         mismatches.expect({"mystrcmp", x, y, lhs, rhs}, way.cmp(lhs, rhs), bytes.cmp(lhs, rhs));
@@ -54,13 +72,13 @@ void compare(Mismatches& mismatches, const Way& way, const Way& bytes, std::size
         }
         mismatches.expect({"mystrncmp", x, y, lhs, rhs, len + 1}, way.ncmp(lhs, rhs, len + 1),
                           bytes.ncmp(lhs, rhs, len + 1));
-        std::free(lhs - i);
-        std::free(rhs - j);
+        std::free(lhs - i - pad);
+        std::free(rhs - j - pad);
 
         // Areas without a NUL, with a count to their end, and with the
         // largest count when they differ before it.
-        lhs = place(i, n, false, 'x');
-        rhs = place(j, n, false, last);
+        lhs = place(pad, i, n, false, 'x');
+        rhs = place(pad, j, n, false, last);
         const std::string_view left(lhs, n);
         const std::string_view right(rhs, n);
         const bool differ = n > 0 && last != 'x';
@@ -72,8 +90,8 @@ void compare(Mismatches& mismatches, const Way& way, const Way& bytes, std::size
         mismatches.expect({"mystrncasecmp", left, right, lhs, rhs, folded_count},
                           way.ncasecmp(lhs, rhs, folded_count),
                           bytes.ncasecmp(lhs, rhs, folded_count));
-        std::free(lhs - i);
-        std::free(rhs - j);
+        std::free(lhs - i - pad);
+        std::free(rhs - j - pad);
     }
 }
 

@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef ANYFORM_VALGRIND_GATE
+#include <valgrind/valgrind.h>
+#endif
+
 #include "cpu.hpp"
 #include "ctype_model.hpp"
 #include "ctype_paths.hpp"
@@ -49,10 +53,10 @@ constexpr bool kNeonPath = true;
 #else
 constexpr bool kNeonPath = false;
 #endif
-#ifdef ANYFORM_ADDRESS_SANITIZER
-constexpr bool kAddressSanitizer = true;
+#ifdef ANYFORM_BYTE_SANITIZER
+constexpr bool kByteSanitizer = true;
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kByteSanitizer = false;
 #endif
 
 // Where the vector paths' block edges fall: every size a path's blocks have,
@@ -232,6 +236,73 @@ TEST_P(PathTest, StringsAtFaultingPages) {
     EXPECT_EQ(on_.ncmp(left.area("abc"), right.area_at(0, "abd"), INT_MAX), -1);
 }
 
+TEST_P(PathTest, StartsNearAPageEnd) {
+    // Strings and areas that start in the last 160 bytes of a page, where
+    // vectors from their first byte would reach into the next one (up to
+    // five of AVX2's): either side or both, every offset there against
+    // every other. Those that end before the page's end meet a guard page
+    // right after it; those that run on into a readable next page end at
+    // the guard after that, with a difference or a NUL on either side of
+    // each string's page boundary and counts that end there.
+    constexpr std::size_t kPage = 4096;
+    constexpr std::size_t kNear = 160;
+    Guarded one_left(kPage);  // a page, then a guard
+    Guarded one_right(kPage);
+    Guarded two_left(2 * kPage);  // two pages, then a guard
+    Guarded two_right(2 * kPage);
+    Guarded far(3 * kPage);
+    for (std::size_t k = 1; k <= kNear; ++k) {
+        for (std::size_t m = 1; m <= kNear; ++m) {
+            // Both end before their pages' ends, the shorter room's string
+            // right before its guard.
+            const std::size_t room = std::min(k, m);
+            for (const std::size_t n : {room - 1, (room - 1) / 2}) {
+                std::string x = text(n, 13);
+                std::string differs = x;
+                if (n > 0) differs.back() = '#';
+                std::string shorter = x.substr(0, n > 0 ? n - 1 : 0);
+                const int len = static_cast<int>(n);
+                const char* lhs = one_left.string_at(kPage - k, x);
+                for (const std::string* y : {&x, &differs, &shorter}) {
+                    const char* rhs = one_right.string_at(kPage - m, *y);
+                    strings(lhs, rhs, x, *y, {len, len + 1, INT_MAX});
+                    // NOLINTNEXTLINE(readability-suspicious-call-argument): the other way round
+                    strings(rhs, lhs, *y, x, {len + 1});
+                }
+                // Areas without a NUL to the page's end, counted to there.
+                const std::string left_area = text(k, 13);
+                const std::string right_area = text(m, 13);
+                areas(one_left.area_at(kPage - k, left_area), one_right.area_at(kPage - m, right_area),
+                      left_area, right_area, static_cast<int>(room));
+            }
+        }
+        // Strings that run on into the next page: against one that starts
+        // near its page's end too, and one far from it.
+        for (const std::size_t m : {k, std::size_t{1}, std::size_t{33}, std::size_t{128}, kNear, kPage}) {
+            const bool right_far = m == kPage;
+            const std::size_t n = kPage - 1 + (right_far ? k : std::min(k, m));
+            const std::string x = text(n, 17);
+            const char* lhs = two_left.string_at(kPage - k, x);
+            const auto place = [&](const std::string& y) {
+                return right_far ? far.string_at(100 + k % 32, y) : two_right.string_at(kPage - m, y);
+            };
+            std::vector<std::size_t> edges = {k - 1, k};  // either side of the left's boundary
+            if (!right_far) edges.insert(edges.end(), {m - 1, m});
+            for (const std::size_t at : edges) {
+                std::string differs = x;
+                differs[at] = '#';
+                std::string ends = x.substr(0, at);
+                const int count = static_cast<int>(at);
+                for (const std::string* y : {&differs, &ends}) {
+                    strings(lhs, place(*y), x, *y, {count, count + 1, INT_MAX});
+                }
+            }
+            const int len = static_cast<int>(n);
+            strings(lhs, place(x), x, x, {static_cast<int>(k), len, len + 1});
+        }
+    }
+}
+
 TEST_P(PathTest, BytesPastANulDoNotCount) {
     // Strings whose NUL lies in the last block before a guard page, with the
     // bytes between it and the guard not zero: the same on both sides, so
@@ -360,10 +431,14 @@ INSTANTIATE_TEST_SUITE_P(Paths, PathTest, testing::ValuesIn(ways()),
 // run, or nullptr where they take the fastest path the build and the CPU
 // have. This is the one place the test decides it.
 const char* byte_loop_on_purpose() {
-    // AddressSanitizer checks each byte the byte loop reads, and so reports
-    // a caller's string without its NUL; the vector paths' whole blocks
-    // would hide that.
-    if constexpr (kAddressSanitizer) return "AddressSanitizer checks the routines' reads";
+    // A sanitizer that checks each byte the byte loop reads reports a
+    // caller's string without its NUL; the vector paths' whole vectors would
+    // hide that.
+    if constexpr (kByteSanitizer) return "a sanitizer checks each byte the routines read";
+#ifdef ANYFORM_VALGRIND_GATE
+    // memcheck would report the x86-64 paths' loads past a heap string's end.
+    if (kX86Paths && RUNNING_ON_VALGRIND != 0) return "the program runs under valgrind";
+#endif
     return nullptr;
 }
 
@@ -392,6 +467,11 @@ TEST(ChosenPath, IsTheFastestTheCpuHas) {
         EXPECT_TRUE(features.avx && features.os_keeps_ymm)
             << "this CPU was to have AVX, with its registers kept by the OS";
     }
+#ifdef ANYFORM_VALGRIND_GATE
+    if (std::getenv("ANYFORM_UNDER_VALGRIND") != nullptr) {
+        EXPECT_NE(RUNNING_ON_VALGRIND, 0) << "this run was to be under valgrind";
+    }
+#endif
     EXPECT_EQ(anyform::has_path(Path::kAvx2), kX86Paths && cpu::can_run_avx2(features))
         << "the AVX2 path's own tests run where has_path allows";
     const char* const why = byte_loop_on_purpose();
