@@ -345,17 +345,30 @@ TEST(Comparisons, HeapStringsOfTheirOwnSize) {
 
 // AddressSanitizer still reports a caller's string that has no NUL where it
 // should, as it does for the C library's routines.
+#if defined(ANYFORM_ADDRESS_SANITIZER) || defined(ANYFORM_HWADDRESS_SANITIZER)
+// The routines keep to the byte loop under a sanitizer that checks each byte
+// they read, so a caller's area without its NUL is still reported: as a
+// heap overflow, or under HWAddressSanitizer as a tag that does not match.
 #ifdef ANYFORM_ADDRESS_SANITIZER
-TEST(AddressSanitizerDeathTest, ReportsAStringWithoutItsNul) {
+constexpr const char* kOverrun = "heap-buffer-overflow";
+#else
+constexpr const char* kOverrun = "tag-mismatch";
+#endif
+TEST(SanitizerDeathTest, ReportsAStringWithoutItsNul) {
+    // A death test that starts the program again cannot run under an
+    // emulator without binfmt_misc, where the kernel cannot start it; one
+    // that only forks can.
+#ifndef ANYFORM_UNDER_EMULATOR
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+#endif
     const auto overrun = [](int (*routine)(const char*, const char*), const char* rhs) {
         const std::unique_ptr<char[]> area(new char[4]);
         std::memcpy(area.get(), "abcd", 4);
         volatile int result = routine(area.get(), rhs);
         (void)result;
     };
-    EXPECT_DEATH(overrun(mystrcmp, "abcdef"), "heap-buffer-overflow");
-    EXPECT_DEATH(overrun(mystrcasecmp, "ABCDEF"), "heap-buffer-overflow");
+    EXPECT_DEATH(overrun(mystrcmp, "abcdef"), kOverrun);
+    EXPECT_DEATH(overrun(mystrcasecmp, "ABCDEF"), kOverrun);
 }
 #endif
 

@@ -1,0 +1,210 @@
+// The Advanced SIMD path under memory tagging: every load it makes must
+// touch only granules of the string it reads. Run on a CPU with MTE, as
+// qemu-aarch64 -cpu max emulates it, with synchronous tag checks: each
+// string's 16-byte granules take its pointer's tag and the granules around
+// it another, so that a load that touches one of those faults at once.
+// First it checks that an unaligned load across two granules does fault,
+// so that it cannot pass where no tags are checked; then it sweeps every
+// length from 0 to 80 at every offset into a granule, for both strings,
+// with counts, against the byte loop.
+//
+//   qemu-aarch64 -cpu max mte_test
+#include <arm_acle.h>
+#include <arm_neon.h>
+#include <sys/auxv.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "mismatches.hpp"
+#include "ways.hpp"
+
+namespace {
+
+constexpr std::size_t kGranule = 16;
+constexpr std::size_t kRegion = 4096;
+
+void tell(const std::string& text) {
+    static_cast<void>(std::fprintf(stderr, "%s\n", text.c_str()));
+}
+
+[[noreturn]] void fail(const char* what) {
+    static_cast<void>(std::fprintf(stderr, "mte_test: %s\n", what));
+    std::exit(1);
+}
+
+// p with the tag `tag` in its top byte.
+unsigned char* tagged(unsigned char* p, unsigned tag) {
+    const auto bits = reinterpret_cast<std::uintptr_t>(p) & ~(std::uintptr_t{0xFF} << 56);
+    return reinterpret_cast<unsigned char*>(bits | std::uintptr_t{tag} << 56);
+}
+
+// Gives the granules from `from` up to `to` the tag of `p`'s pointer.
+void set_tags(unsigned char* p, std::size_t from, std::size_t to) {
+    for (std::size_t g = from; g < to; g += kGranule) __arm_mte_set_tag(p + g);
+}
+
+// Memory for one side: a region whose granules start with tag 0, where a
+// string's granules take the side's tag and the granules around them a
+// tag of their own.
+class Tagged {
+public:
+    explicit Tagged(unsigned tag) : tag_(tag) {
+        void* p = mmap(nullptr, kRegion, PROT_READ | PROT_WRITE | PROT_MTE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) fail("mmap with PROT_MTE failed: no memory tagging here");
+        base_ = static_cast<unsigned char*>(p);
+    }
+    ~Tagged() { munmap(base_, kRegion); }
+    Tagged(const Tagged&) = delete;
+    Tagged& operator=(const Tagged&) = delete;
+
+    // Places `bytes` `offset` bytes into a granule in the middle of the
+    // region, tags their granules, and the granule on either side with
+    // another tag; returns the tagged pointer to the first byte.
+    const char* place(std::size_t offset, std::string_view bytes) {
+        clear();
+        const std::size_t start = kRegion / 2 + offset;
+        const std::size_t first = start / kGranule * kGranule;
+        const std::size_t end = std::max(start + bytes.size(), first + 1);
+        last_ = (end + kGranule - 1) / kGranule * kGranule;
+        first_ = first;
+        set_tags(tagged(base_, tag_ ^ 1), first - kGranule, first);
+        set_tags(tagged(base_, tag_ ^ 1), last_, last_ + kGranule);
+        unsigned char* p = tagged(base_, tag_);
+        set_tags(p, first, last_);
+        std::copy(bytes.begin(), bytes.end(), p + start);
+        return reinterpret_cast<const char*>(p + start);
+    }
+
+    // A tagged pointer to the last 8 bytes of the side's first tagged
+    // granule, whose 16 bytes from there run into the next granule.
+    const unsigned char* across(std::string_view bytes) {
+        place(0, bytes);
+        return tagged(base_, tag_) + first_ + kGranule - 8;
+    }
+
+private:
+    // Gives back tag 0 to what the last placement tagged.
+    void clear() {
+        if (last_ != 0) set_tags(tagged(base_, 0), first_ - kGranule, last_ + kGranule);
+        last_ = 0;
+    }
+
+    unsigned tag_;
+    unsigned char* base_ = nullptr;
+    std::size_t first_ = 0;
+    std::size_t last_ = 0;
+};
+
+// Whether a 16-byte load from p, in a child process, dies of SIGSEGV.
+bool load_faults(const unsigned char* p) {
+    const pid_t child = fork();
+    if (child < 0) fail("fork failed");
+    if (child == 0) {
+        // The whole vector, as an instruction of its own: a compiler would
+        // narrow a load of which one lane is used to that lane's byte.
+        uint8x16_t v;
+        asm volatile("ldr %q0, [%1]" : "=w"(v) : "r"(p) : "memory");
+        _exit(0);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) fail("waitpid failed");
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV;
+}
+
+// Bytes of text: letters of both cases and the accented ones, none NUL.
+std::string text(std::size_t n, char last) {
+    std::string s(n, ' ');
+    for (std::size_t k = 0; k < n; ++k) s[k] = "aBcDeFgH\xC4\xE4"[k % 10];
+    if (n > 0) s[n - 1] = last;
+    return s;
+}
+
+void sweep(Mismatches& mismatches, const Way& way, const Way& bytes) {
+    Tagged left(3);
+    Tagged right(6);
+    for (std::size_t n = 0; n <= 80; ++n) {
+        const int len = static_cast<int>(n);
+        for (std::size_t i = 0; i < kGranule; ++i) {
+            for (std::size_t j = 0; j < kGranule; ++j) {
+                for (const char last : {'x', 'y', 'X'}) {
+                    // Strings, their NULs in the tagged granules.
+                    const std::string x = text(n, 'x');
+                    const std::string y = text(n, last);
+                    const char* lhs = left.place(i, std::string_view(x.c_str(), n + 1));
+                    const char* rhs = right.place(j, std::string_view(y.c_str(), n + 1));
+                    mismatches.expect({"mystrcmp", x, y, lhs, rhs}, way.cmp(lhs, rhs),
+                                      bytes.cmp(lhs, rhs));
+                    mismatches.expect({"mystrcasecmp", x, y, lhs, rhs}, way.casecmp(lhs, rhs),
+                                      bytes.casecmp(lhs, rhs));
+                    for (const int count : {len + 1, len / 2 + 1, INT_MAX, -1}) {
+                        mismatches.expect({"mystrncasecmp", x, y, lhs, rhs, count},
+                                          way.ncasecmp(lhs, rhs, count),
+                                          bytes.ncasecmp(lhs, rhs, count));
+                    }
+                    mismatches.expect({"mystrncmp", x, y, lhs, rhs, len + 1},
+                                      way.ncmp(lhs, rhs, len + 1), bytes.ncmp(lhs, rhs, len + 1));
+                    // Areas without a NUL, counted to their end, or with
+                    // the largest count where they differ before it.
+                    lhs = left.place(i, x);
+                    rhs = right.place(j, y);
+                    const int count = n > 0 && last != 'x' ? INT_MAX : len;
+                    mismatches.expect({"mystrncmp", x, y, lhs, rhs, count},
+                                      way.ncmp(lhs, rhs, count), bytes.ncmp(lhs, rhs, count));
+                    const int folded = n > 0 && last == 'y' ? INT_MAX : len;
+                    mismatches.expect({"mystrncasecmp", x, y, lhs, rhs, folded},
+                                      way.ncasecmp(lhs, rhs, folded),
+                                      bytes.ncasecmp(lhs, rhs, folded));
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main() {
+    // A CPU without memory tagging cannot run the test; one that says it has
+    // it must check tags, as the first load below makes sure.
+    if ((getauxval(AT_HWCAP2) & HWCAP2_MTE) == 0) {
+        std::printf("skipped: this CPU has no memory tagging (qemu-aarch64 -cpu max has)\n");
+        return 77;
+    }
+    // Tagged addresses, and a synchronous fault on a tag mismatch.
+    if (prctl(PR_SET_TAGGED_ADDR_CTRL,
+              PR_TAGGED_ADDR_ENABLE | PR_MTE_TCF_SYNC | (0xFFFEUL << PR_MTE_TAG_SHIFT), 0, 0,
+              0) != 0) {
+        fail("prctl(PR_SET_TAGGED_ADDR_CTRL) failed: no memory tagging here");
+    }
+    {
+        Tagged probe(3);
+        const unsigned char* across = probe.across("abcdefgh");
+        if (load_faults(across - 8)) fail("a load within a string's own granule faulted");
+        if (!load_faults(across)) fail("a load across two granules did not fault: tags are not checked");
+    }
+    std::printf("a 16-byte load across two granules faults\n");
+    int status = 77;
+    const std::vector<Way> all = ways();
+    for (const Way& way : all) {
+        const std::string_view name = way.name;
+        if (!way.available || (name != "Neon" && name != "Routines")) continue;
+        status = std::min(status, 0);
+        Mismatches mismatches(way.name, "the byte loop", tell);
+        sweep(mismatches, way, all.front());
+        std::printf("%s: lengths 0 to 80 at every offset into a granule compared\n", way.name);
+        if (mismatches.count() != 0) status = 1;
+    }
+    if (status == 77) std::printf("skipped: this build has no Advanced SIMD path\n");
+    return status;
+}
