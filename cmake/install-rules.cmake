@@ -1,4 +1,4 @@
-# Installing: the program and its manual page, the library, its header, a
+# Installing: the program and its manual page, the library, its headers, a
 # CMake package and a pkg-config file. A project that takes anyform in with
 # add_subdirectory and sets CMAKE_SKIP_INSTALL_RULES gets none of this.
 include(CMakePackageConfigHelpers)
@@ -21,7 +21,8 @@ install(FILES ${ANYFORM_MAN3_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 install(TARGETS anyform_ctype EXPORT anyformTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES src/ctype.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/anyform)
+install(FILES include/anyform/ctype.h include/anyform/ctype.hpp
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/anyform)
 install(EXPORT anyformTargets NAMESPACE anyform:: DESTINATION ${ANYFORM_CMAKE_DIR})
 configure_package_config_file(cmake/anyformConfig.cmake.in anyformConfig.cmake
   INSTALL_DESTINATION ${ANYFORM_CMAKE_DIR})

@@ -1,5 +1,6 @@
-// The character module's tables and its four comparisons.
-#include "ctype.hpp"
+// The character module's tables and its four comparisons, which take the C
+// linkage their declarations give them.
+#include <anyform/ctype.h>
 
 #include "ctype_paths.hpp"
 

@@ -1,19 +1,18 @@
 #!/usr/bin/env bash
 # Checks that the program carries the character module although main calls
-# none of it: the four routines are in its text, and the five tables are
-# initialised data, complete before main runs (a table filled at start-up
-# would sit in .bss instead).
+# none of it: the four routines are in its text, by their C names, and the
+# five tables are initialised data, complete before main runs (a table
+# filled at start-up would sit in .bss instead).
 #
 #   carries_ctype.sh ANYFORM [NM]
 #
 # NM is the target's nm, the build machine's unless named.
 set -euo pipefail
 
-symbols=$("${2:-nm}" -C "${1:?usage: carries_ctype.sh ANYFORM [NM]}")
+symbols=$("${2:-nm}" "${1:?usage: carries_ctype.sh ANYFORM [NM]}")
 status=0
-for routine in 'mystrcmp(char const*, char const*)' 'mystrncmp(char const*, char const*, int)' \
-               'mystrcasecmp(char const*, char const*)' 'mystrncasecmp(char const*, char const*, int)'; do
-    grep -qF " T $routine" <<<"$symbols" || { echo "carries_ctype: no routine $routine" >&2; status=1; }
+for routine in mystrcmp mystrncmp mystrcasecmp mystrncasecmp; do
+    grep -qE " T $routine\$" <<<"$symbols" || { echo "carries_ctype: no routine $routine" >&2; status=1; }
 done
 for table in _fw_ctype_ tToUP tToLOW _uchars_ _lchars_; do
     grep -qE " D $table\$" <<<"$symbols" || { echo "carries_ctype: no initialised table $table" >&2; status=1; }
