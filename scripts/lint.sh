@@ -39,8 +39,9 @@ if ! configured=$(cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_CO
     exit 1
 fi
 
-# One command a file: the fuzzers compile the module's sources again,
-# sanitized, and the plain command is the one kept. The consumer that the
+# One command a file: the tests' objects and the fuzzers compile the
+# module's sources again, and the tests' command is the one kept, as it
+# compiles the entry points the library leaves out. The consumer that the
 # install test builds against an installed header has no command here; it
 # is checked as the C++11 it is built as, against the same headers in the
 # source tree. Nor has the AArch64 walk, which this build does not compile:
@@ -48,7 +49,8 @@ fi
 database=$build/tidy
 mkdir -p "$database"
 jq --arg root "$root" --arg build "$root/$build" '
-    group_by(.file) | map(sort_by(.command | test("-fsanitize")) | .[0]) + [{
+    group_by(.file) | map(sort_by([(.command | test("-fsanitize")),
+                                   (.command | test("-DANYFORM_CTYPE_TESTING") | not)]) | .[0]) + [{
         directory: $build,
         file: ($root + "/tests/consumer/app.cpp"),
         command: ("clang++ -std=c++11 -Wall -Wextra -Wpedantic -I" + $root + "/include -c "

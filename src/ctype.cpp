@@ -227,6 +227,10 @@ int strncasecmp_by(const char* lhs, const char* rhs, int count) {
 
 }  // namespace
 
+// The entry points of ctype_paths.hpp, which reach each path on its own: only
+// the tests' and benchmarks' build of these sources has them.
+#ifdef ANYFORM_CTYPE_TESTING
+
 bool has_path(Path path) {
     switch (path) {
         case Path::kBytes: return true;  // every build has the byte loop
@@ -266,6 +270,8 @@ ANYFORM_PATH(Path::kSse2)
 ANYFORM_PATH(Path::kAvx2)
 ANYFORM_PATH(Path::kNeon)
 #undef ANYFORM_PATH
+
+#endif  // ANYFORM_CTYPE_TESTING
 
 }  // namespace anyform
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix, checks that the files of its
-# kind of library landed, then builds and runs one consumer through the CMake
+# kind of library landed and that the library carries none of the tests'
+# entry points, then builds and runs one consumer through the CMake
 # package and one through pkg-config, and checks that each links that kind.
 # Then it configures a second build of the sources, with the same compiler,
 # flags, build type and kind, whose library and header directories are
@@ -9,12 +10,12 @@
 #   install_consumers.sh source=DIR build=DIR cmake=CMAKE generator=NAME
 #       build_type=TYPE kind=static|shared soversion=N version=X.Y.Z
 #       bindir=DIR libdir=DIR includedir=DIR mandir=DIR cxx=CXX cxxflags=FLAGS
-#       [toolchain=FILE] [readelf=READELF] [emulator=WORD...] [env_option=OPTION]
+#       [toolchain=FILE] [readelf=READELF] [nm=NM] [emulator=WORD...] [env_option=OPTION]
 #
 # The directories are the build's own install directories, relative to the
 # prefix; the build type may be empty. A cross build names its toolchain
 # file, which the consumers and the second build are configured with, the
-# target's readelf, and its emulator, a word a pair, which runs what was
+# target's readelf and nm, and its emulator, a word a pair, which runs what was
 # built; env_option is the emulator's option that sets a variable for its
 # guest alone (qemu's -E).
 set -euo pipefail
@@ -33,7 +34,7 @@ for key in source build cmake generator kind soversion version bindir libdir inc
     [[ -n ${arg[$key]-} ]] || { echo "install_consumers: no $key=" >&2; exit 2; }
 done
 build=${arg[build]} cmake=${arg[cmake]} kind=${arg[kind]} cxx=${arg[cxx]} cxxflags=${arg[cxxflags]-}
-readelf=${arg[readelf]:-readelf}
+readelf=${arg[readelf]:-readelf} nm=${arg[nm]:-nm}
 toolchain=()
 if [[ -n ${arg[toolchain]-} ]]; then toolchain=(-DCMAKE_TOOLCHAIN_FILE="${arg[toolchain]}"); fi
 
@@ -104,6 +105,18 @@ shared)
     ;;
 *) fail "kind=$kind is neither static nor shared" ;;
 esac
+
+# The installed library holds none of the entry points the tests reach each
+# path by, among its local names either, and its fold table is no name a
+# program's own could clash with.
+library=$lib/libanyform_ctype.a
+[[ $kind == shared ]] && library=$lib/$real
+symbols=$("$nm" -C "$library")
+entry_points=$(grep -E ' anyform::(str(n)?(case)?cmp_on<|has_path\(|chosen_path\()' <<<"$symbols" ||
+               true)
+[[ -z $entry_points ]] || fail "${library#"$prefix"/} holds the tests' entry points:"$'\n'"$entry_points"
+symbols=$("$nm" --extern-only --defined-only "$library")
+if grep -qE ' charmap$' <<<"$symbols"; then fail "${library#"$prefix"/} exports its fold table, charmap"; fi
 
 # The library's manual page, and a page for each name in its NAME section
 # that points to it.
