@@ -41,11 +41,12 @@ fi
 
 # One command a file: the tests' objects and the fuzzers compile the
 # module's sources again, and the tests' command is the one kept, as it
-# compiles the entry points the library leaves out. The consumer that the
-# install test builds against an installed header has no command here; it
-# is checked as the C++11 it is built as, against the same headers in the
-# source tree. Nor has the AArch64 walk, which this build does not compile:
-# it is checked for that target, with the cross compiler's C++ library.
+# compiles the entry points the library leaves out. The consumers that the
+# install test builds against an installed header have no command here;
+# they are checked as the C++11 and C99 they are built as, against the same
+# headers in the source tree. Nor has the AArch64 walk, which this build does
+# not compile: it is checked for that target, with the cross compiler's C++
+# library.
 database=$build/tidy
 mkdir -p "$database"
 jq --arg root "$root" --arg build "$root/$build" '
@@ -55,6 +56,11 @@ jq --arg root "$root" --arg build "$root/$build" '
         file: ($root + "/tests/consumer/app.cpp"),
         command: ("clang++ -std=c++11 -Wall -Wextra -Wpedantic -I" + $root + "/include -c "
                   + $root + "/tests/consumer/app.cpp")
+    }, {
+        directory: $build,
+        file: ($root + "/tests/consumer/c/app.c"),
+        command: ("clang -std=c99 -Wall -Wextra -Wpedantic -I" + $root + "/include -c "
+                  + $root + "/tests/consumer/c/app.c")
     }, {
         directory: $build,
         file: ($root + "/src/ctype_neon.cpp"),

@@ -33,7 +33,7 @@ cd "$(dirname "$0")/.."
 source scripts/need.sh
 
 need cmake=cmake gcc=gcc g++=g++ make=make clang=clang clang++=clang pkg-config=pkg-config \
-     man=man-db sbcl=sbcl guile=guile-3.0 valgrind=valgrind \
+     man=man-db python3=python3 sbcl=sbcl guile=guile-3.0 valgrind=valgrind \
      clang-tidy=clang-tidy jq=jq shellcheck=shellcheck mandoc=mandoc \
      /usr/include/gtest/gtest.h=libgtest-dev /usr/include/benchmark/benchmark.h=libbenchmark-dev \
      qemu-x86_64=qemu-user qemu-aarch64=qemu-user aarch64-linux-gnu-gcc=gcc-aarch64-linux-gnu \
