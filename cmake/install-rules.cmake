@@ -1,6 +1,7 @@
 # Installing: the program and its manual page, the library, its headers, a
-# CMake package and pkg-config files. A project that takes anyform in with
-# add_subdirectory and sets CMAKE_SKIP_INSTALL_RULES gets none of this.
+# CMake package, pkg-config files and the licence. A project that takes
+# anyform in with add_subdirectory and sets CMAKE_SKIP_INSTALL_RULES gets
+# none of this.
 #
 # A static and a shared build install into one prefix, as distributions ship
 # both: the files both kinds install are the same in each, and each kind adds
@@ -34,6 +35,7 @@ install(TARGETS anyform_ctype EXPORT anyformTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES include/anyform/ctype.h include/anyform/ctype.hpp
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/anyform)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # anyformConfig.cmake chooses between the kinds' targets files.
 install(EXPORT anyformTargets NAMESPACE anyform:: DESTINATION ${ANYFORM_CMAKE_DIR}
         FILE anyform-ctype-${ANYFORM_KIND}-targets.cmake)

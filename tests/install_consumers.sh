@@ -12,7 +12,7 @@
 #
 #   install_consumers.sh source=DIR build=DIR cmake=CMAKE generator=NAME
 #       build_type=TYPE kind=static|shared soversion=N version=X.Y.Z
-#       bindir=DIR libdir=DIR includedir=DIR mandir=DIR
+#       bindir=DIR libdir=DIR includedir=DIR mandir=DIR docdir=DIR
 #       cxx=CXX cxxflags=FLAGS cc=CC cflags=FLAGS [clibs=LIBRARIES]
 #       [toolchain=FILE] [readelf=READELF] [nm=NM] [emulator=WORD...]
 #       [env_option=OPTION] [python=PYTHON] [no_python=REASON]
@@ -38,7 +38,7 @@ for pair in "$@"; do
     fi
 done
 for key in source build cmake generator kind soversion version bindir libdir includedir mandir \
-           cxx cc; do
+           docdir cxx cc; do
     [[ -n ${arg[$key]-} ]] || { echo "install_consumers: no $key=" >&2; exit 2; }
 done
 build=${arg[build]} cmake=${arg[cmake]} kind=${arg[kind]}
@@ -69,7 +69,7 @@ run_setting() {
 }
 
 # An absolute directory would install outside the temporary prefix.
-for key in bindir libdir includedir mandir; do
+for key in bindir libdir includedir mandir docdir; do
     if [[ ${arg[$key]} == /* ]]; then
         echo "install_consumers: skipped: $key ${arg[$key]} is absolute, so the build cannot be" \
              "installed under a temporary prefix"
@@ -83,7 +83,7 @@ trap 'rm -rf "$work"' EXIT
 unset DESTDIR
 prefix=$work/prefix
 bin=$prefix/${arg[bindir]} lib=$prefix/${arg[libdir]} include=$prefix/${arg[includedir]}
-man=$prefix/${arg[mandir]}
+man=$prefix/${arg[mandir]} doc=$prefix/${arg[docdir]}
 soname=libanyform_ctype.so.${arg[soversion]}
 real=libanyform_ctype.so.${arg[version]}
 archive=libanyform_ctype.a
@@ -93,7 +93,7 @@ archive=libanyform_ctype.a
 for file in "$bin/anyform" "$man/man1/anyform.1" "$include/anyform/ctype.h" \
             "$include/anyform/ctype.hpp" "$lib/pkgconfig/anyform-ctype.pc" \
             "$lib/cmake/anyform/anyformConfig.cmake" "$lib/cmake/anyform/anyformConfigVersion.cmake" \
-            "$lib/cmake/anyform/anyform-ctype-$kind-targets.cmake"; do
+            "$lib/cmake/anyform/anyform-ctype-$kind-targets.cmake" "$doc/LICENSE"; do
     [[ -f $file ]] || fail "${file#"$prefix"/} was not installed"
 done
 
