@@ -5,10 +5,11 @@
 # program through the CMake package and through pkg-config, checking that
 # each links that kind, and in a shared build a Python program through
 # ctypes. Then it configures a build of the sources of the other kind, with
-# the same C++ compiler, flags and build type, whose library and header
-# directories are absolute paths into the same prefix, installs it there
-# beside the first, and builds the C consumer against each kind: the CMake
-# package's default and its static choice, and the two pkg-config modules.
+# the same C++ compiler, flags and build type and no option for the tests,
+# as where GoogleTest is missing, whose library and header directories are
+# absolute paths into the same prefix, installs it there beside the first,
+# and builds the C consumer against each kind: the CMake package's default
+# and its static choice, and the two pkg-config modules.
 #
 #   install_consumers.sh source=DIR build=DIR cmake=CMAKE generator=NAME
 #       build_type=TYPE kind=static|shared soversion=N version=X.Y.Z
@@ -263,13 +264,15 @@ fi
 
 # The other kind, into the same prefix, with absolute library and header
 # directories, which the pkg-config files name as they are, not under the
-# prefix.
+# prefix. It is configured as a packager does, with no option for the tests,
+# and as where GoogleTest is missing: a plain configure builds no tests.
 echo "== the $other library beside the $kind one, with absolute directories"
 shared=OFF
 [[ $other == shared ]] && shared=ON
 "$cmake" -S "${arg[source]}" -B "$work/other-build" -G "${arg[generator]}" "${toolchain[@]}" \
          -DCMAKE_BUILD_TYPE="${arg[build_type]-}" -DCMAKE_CXX_COMPILER="$cxx" \
-         -DCMAKE_CXX_FLAGS="$cxxflags" -DBUILD_SHARED_LIBS="$shared" -DANYFORM_BUILD_TESTS=OFF \
+         -DCMAKE_CXX_FLAGS="$cxxflags" -DBUILD_SHARED_LIBS="$shared" \
+         -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
          -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR="$lib" \
          -DCMAKE_INSTALL_INCLUDEDIR="$include"
 "$cmake" --build "$work/other-build"
