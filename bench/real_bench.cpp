@@ -60,10 +60,13 @@
 
 // The byte loop: the module's routines from a build with the vector paths
 // off, their symbols renamed so that they link beside the ones under test.
+// They keep the C linkage of the names they had.
+extern "C" {
 int bytes_mystrcmp(const char* lhs, const char* rhs);
 int bytes_mystrncmp(const char* lhs, const char* rhs, int count);
 int bytes_mystrcasecmp(const char* lhs, const char* rhs);
 int bytes_mystrncasecmp(const char* lhs, const char* rhs, int count);
+}
 
 namespace {
 

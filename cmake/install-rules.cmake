@@ -1,7 +1,19 @@
-# Installing: the program and its manual page, the library, its header, a
-# CMake package and a pkg-config file. A project that takes anyform in with
-# add_subdirectory and sets CMAKE_SKIP_INSTALL_RULES gets none of this.
+# Installing: the program and its manual page, the library, its headers, a
+# CMake package, pkg-config files and the licence. A project that takes
+# anyform in with add_subdirectory and sets CMAKE_SKIP_INSTALL_RULES gets
+# none of this.
+#
+# A static and a shared build install into one prefix, as distributions ship
+# both: the files both kinds install are the same in each, and each kind adds
+# its own, the library, its targets file in the CMake package, and for the
+# static one a pkg-config module.
 include(CMakePackageConfigHelpers)
+
+set(ANYFORM_KIND static)
+get_target_property(ANYFORM_CTYPE_TYPE anyform_ctype TYPE)
+if(ANYFORM_CTYPE_TYPE STREQUAL "SHARED_LIBRARY")
+  set(ANYFORM_KIND shared)
+endif()
 
 set(ANYFORM_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/anyform)
 install(TARGETS anyform RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -21,8 +33,12 @@ install(FILES ${ANYFORM_MAN3_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 install(TARGETS anyform_ctype EXPORT anyformTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES src/ctype.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/anyform)
-install(EXPORT anyformTargets NAMESPACE anyform:: DESTINATION ${ANYFORM_CMAKE_DIR})
+install(FILES include/anyform/ctype.h include/anyform/ctype.hpp
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/anyform)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# anyformConfig.cmake chooses between the kinds' targets files.
+install(EXPORT anyformTargets NAMESPACE anyform:: DESTINATION ${ANYFORM_CMAKE_DIR}
+        FILE anyform-ctype-${ANYFORM_KIND}-targets.cmake)
 configure_package_config_file(cmake/anyformConfig.cmake.in anyformConfig.cmake
   INSTALL_DESTINATION ${ANYFORM_CMAKE_DIR})
 write_basic_package_version_file(anyformConfigVersion.cmake COMPATIBILITY SameMajorVersion)
@@ -48,6 +64,21 @@ foreach(dir IN ITEMS INCLUDEDIR LIBDIR)
     set(ANYFORM_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
+# anyform-ctype gives the shared library where there is one, as the linker
+# takes it before the archive; anyform-ctype-static names the archive
+# itself, since pkg-config's --static alone does not choose an archive.
+set(ANYFORM_PC_NAME anyform-ctype)
+set(ANYFORM_PC_KIND "")
+set(ANYFORM_PC_LIBS "-L\${libdir} -lanyform_ctype")
 configure_file(cmake/anyform-ctype.pc.in anyform-ctype.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/anyform-ctype.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(ANYFORM_KIND STREQUAL "static")
+  set(ANYFORM_PC_NAME anyform-ctype-static)
+  set(ANYFORM_PC_KIND ", the static archive")
+  set(ANYFORM_PC_LIBS
+      "\${libdir}/${CMAKE_STATIC_LIBRARY_PREFIX}anyform_ctype${CMAKE_STATIC_LIBRARY_SUFFIX}")
+  configure_file(cmake/anyform-ctype.pc.in anyform-ctype-static.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/anyform-ctype-static.pc
+          DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Lints what the repository holds and fails on any finding. It runs
 #
-#   - clang-tidy on every .cpp of src/, tests/, fuzz/ and bench/, with the
-#     checks of .clang-tidy, and on the project's headers through them;
+#   - clang-tidy on every .cpp and .c of src/, tests/, fuzz/ and bench/, with
+#     the checks of .clang-tidy, and on the project's headers through them;
 #   - shellcheck on every shell script;
 #   - mandoc on every manual page: a warning or worse fails, a style message
 #     is shown and does not.
@@ -30,7 +30,8 @@ jobs=${LINT_JOBS:-$(nproc)}
 failed=()
 
 echo "--- clang-tidy"
-if ! configured=$(cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+if ! configured=$(cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \
+                      -DCMAKE_CXX_COMPILER=clang++ \
                       -DANYFORM_BUILD_TESTS=ON -DANYFORM_BUILD_BENCH=ON \
                       -DANYFORM_BUILD_FUZZERS=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON 2>&1); then
     echo "$configured"
@@ -38,28 +39,36 @@ if ! configured=$(cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_
     exit 1
 fi
 
-# One command a file: the fuzzers compile the module's sources again,
-# sanitized, and the plain command is the one kept. The consumer that the
-# install test builds against an installed header has no command here; it
-# is checked as the C++11 it is built as, against the same header in the
-# build tree. Nor has the AArch64 walk, which this build does not compile: it
-# is checked for that target, with the cross compiler's C++ library.
+# One command a file: the tests' objects and the fuzzers compile the
+# module's sources again, and the tests' command is the one kept, as it
+# compiles the entry points the library leaves out. The consumers that the
+# install test builds against an installed header have no command here;
+# they are checked as the C++11 and C99 they are built as, against the same
+# headers in the source tree. Nor has the AArch64 walk, which this build does
+# not compile: it is checked for that target, with the cross compiler's C++
+# library.
 database=$build/tidy
 mkdir -p "$database"
 jq --arg root "$root" --arg build "$root/$build" '
-    group_by(.file) | map(sort_by(.command | test("-fsanitize")) | .[0]) + [{
+    group_by(.file) | map(sort_by([(.command | test("-fsanitize")),
+                                   (.command | test("-DANYFORM_CTYPE_TESTING") | not)]) | .[0]) + [{
         directory: $build,
         file: ($root + "/tests/consumer/app.cpp"),
-        command: ("clang++ -std=c++11 -Wall -Wextra -Wpedantic -I" + $build + "/include -c "
+        command: ("clang++ -std=c++11 -Wall -Wextra -Wpedantic -I" + $root + "/include -c "
                   + $root + "/tests/consumer/app.cpp")
+    }, {
+        directory: $build,
+        file: ($root + "/tests/consumer/c/app.c"),
+        command: ("clang -std=c99 -Wall -Wextra -Wpedantic -I" + $root + "/include -c "
+                  + $root + "/tests/consumer/c/app.c")
     }, {
         directory: $build,
         file: ($root + "/src/ctype_neon.cpp"),
         command: ("clang++ --target=aarch64-linux-gnu -std=gnu++20 -Wall -Wextra -Wpedantic -I"
-                  + $build + "/include -I" + $root + "/src -c " + $root + "/src/ctype_neon.cpp")
+                  + $root + "/include -I" + $root + "/src -c " + $root + "/src/ctype_neon.cpp")
     }]' "$build/compile_commands.json" >"$database/compile_commands.json"
 
-mapfile -t sources < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'fuzz/*.cpp' 'bench/*.cpp')
+mapfile -t sources < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'tests/*.c' 'fuzz/*.cpp' 'bench/*.cpp')
 declare -A known
 while IFS= read -r file; do
     known[$file]=1

@@ -12,7 +12,7 @@
 #   sanitize       clang++ with AddressSanitizer and UndefinedBehaviorSanitizer,
 #                  and the fuzzers, each run for a bounded time
 #   unsigned-char  g++ with -funsigned-char, installing the library to lib64
-#   shared         g++, the library as libanyform_ctype.so.1
+#   shared         g++, the library as libanyform_ctype.so.2
 #   static         g++, the program linked as a static PIE
 #   aarch64        g++ cross-built for AArch64, the tests run under qemu-aarch64
 #
@@ -32,11 +32,12 @@ cd "$(dirname "$0")/.."
 # shellcheck disable=SC1091 # need.sh is checked on its own
 source scripts/need.sh
 
-need cmake=cmake g++=g++ make=make clang++=clang pkg-config=pkg-config man=man-db \
-     sbcl=sbcl guile=guile-3.0 valgrind=valgrind \
+need cmake=cmake gcc=gcc g++=g++ make=make clang=clang clang++=clang pkg-config=pkg-config \
+     man=man-db python3=python3 sbcl=sbcl guile=guile-3.0 valgrind=valgrind \
      clang-tidy=clang-tidy jq=jq shellcheck=shellcheck mandoc=mandoc \
      /usr/include/gtest/gtest.h=libgtest-dev /usr/include/benchmark/benchmark.h=libbenchmark-dev \
-     qemu-x86_64=qemu-user qemu-aarch64=qemu-user aarch64-linux-gnu-g++=g++-aarch64-linux-gnu \
+     qemu-x86_64=qemu-user qemu-aarch64=qemu-user aarch64-linux-gnu-gcc=gcc-aarch64-linux-gnu \
+     aarch64-linux-gnu-g++=g++-aarch64-linux-gnu \
      aarch64-linux-gnu-readelf=binutils-aarch64-linux-gnu \
      /usr/aarch64-linux-gnu/include/stdio.h=libc6-dev-arm64-cross \
      /usr/src/googletest/CMakeLists.txt=googletest

@@ -1,5 +1,6 @@
-// The character module's tables and its four comparisons.
-#include "ctype.hpp"
+// The character module's tables and its four comparisons, which take the C
+// linkage their declarations give them.
+#include <anyform/ctype.h>
 
 #include "ctype_paths.hpp"
 
@@ -129,8 +130,9 @@ constexpr bool kByteSanitizer = false;
 // which every CPU with AVX2 has, and which glibc's AVX2 string functions ask
 // for too. Before the compiler's runtime has run its own start-up, as when
 // the loader asks the routines' resolvers below, the CPU's features are read
-// here first.
-bool cpu_has_avx2() {
+// here first. The resolvers below and the tests' entry points ask it; a build
+// may have neither.
+[[maybe_unused]] bool cpu_has_avx2() {
 #ifdef ANYFORM_X86_PATHS
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
@@ -164,8 +166,9 @@ constexpr Path kBuildPath = kByteSanitizer ? Path::kBytes
 
 // The path the routines take: where they choose at load, the byte loop
 // under valgrind, else AVX2 where the CPU has it and SSE2 on every other
-// x86-64 CPU. This is the one place that chooses.
-Path choose_path() {
+// x86-64 CPU. This is the one place that chooses; the resolvers below and
+// the tests' entry points ask it.
+[[maybe_unused]] Path choose_path() {
 #ifdef ANYFORM_CHOOSE_AT_LOAD
     if (under_valgrind()) return Path::kBytes;
     return cpu_has_avx2() ? Path::kAvx2 : Path::kSse2;
@@ -244,6 +247,10 @@ int strncasecmp_by(const char* lhs, const char* rhs, int count) {
 
 }  // namespace
 
+// The entry points of ctype_paths.hpp, which reach each path on its own: only
+// the tests' and benchmarks' build of these sources has them.
+#ifdef ANYFORM_CTYPE_TESTING
+
 bool has_path(Path path) {
     switch (path) {
         case Path::kBytes: return true;  // every build has the byte loop
@@ -283,6 +290,8 @@ ANYFORM_PATH(Path::kSse2)
 ANYFORM_PATH(Path::kAvx2)
 ANYFORM_PATH(Path::kNeon)
 #undef ANYFORM_PATH
+
+#endif  // ANYFORM_CTYPE_TESTING
 
 }  // namespace anyform
 

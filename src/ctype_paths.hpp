@@ -28,6 +28,10 @@ enum class Path {
     kNeon,   // 16 bytes a step, on every AArch64 CPU
 };
 
+// has_path, chosen_path and the comparisons on one path are compiled only
+// with ANYFORM_CTYPE_TESTING, into the objects the tests, benchmarks and
+// fuzzers link; the library and the program carry none of them.
+
 // Whether this build and this CPU can take a path.
 bool has_path(Path path);
 

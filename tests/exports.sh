@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the shared library exports its API and nothing else: the five
-# tables as initialised data and the four routines as code. A helper that
-# leaks into the dynamic symbol table shows as an extra line.
+# tables as initialised data and the four routines as code, each by its C
+# name. A helper that leaks into the dynamic symbol table shows as an extra
+# line, and a routine that lost its C linkage as a mangled name.
 #
 #   exports.sh LIBRARY [NM]
 #
@@ -15,12 +16,14 @@ D _lchars_
 D _uchars_
 D tToLOW
 D tToUP
-T mystrcasecmp(char const*, char const*)
-T mystrcmp(char const*, char const*)
-T mystrncasecmp(char const*, char const*, int)
-T mystrncmp(char const*, char const*, int)'
-# Each line is "ADDRESS TYPE NAME"; the name may hold blanks.
-actual=$("$nm" -D -C --defined-only "$library" | cut -d' ' -f2- | LC_ALL=C sort)
+T mystrcasecmp
+T mystrcmp
+T mystrncasecmp
+T mystrncmp'
+# Each line is "ADDRESS TYPE NAME". The names are not demangled, so that a
+# C++ one shows as such. A routine that chooses its path as the loader binds
+# it is an indirect function, i, and counts as text here.
+actual=$("$nm" -D --defined-only "$library" | cut -d' ' -f2- | sed 's/^i /T /' | LC_ALL=C sort)
 if [[ $actual != "$expected" ]]; then
     echo "exports: $library exports other than its API:" >&2
     diff <(echo "$expected") <(echo "$actual") >&2 || true
