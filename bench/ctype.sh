@@ -2,7 +2,8 @@
 # Builds a release with the character module's benchmark into build-bench/CXX/
 # and runs it: each comparison beside glibc's on strings of 8 to 65536
 # bytes, aligned and not, and on a mix of short ones; then a table of time
-# ratios, and the Latin-1 case as a ratio to the module's own byte loop. The
+# ratios, the same of the SSE2 path, which the routines take on CPUs without
+# AVX2, and the Latin-1 case as a ratio to the module's own byte loop. The
 # runs of all benchmarks are interleaved, pinned to one CPU when taskset is
 # there, and each ratio takes the fastest of 60 repetitions, which makes the
 # figures steadier on a busy machine. Last, the module's code size with and

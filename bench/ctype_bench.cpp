@@ -6,7 +6,10 @@
 //   4096 bytes, the left string 3 and the right one 10 bytes past 64;
 //   a mix of 512 pairs of random lengths 0 to 32 at random offsets;
 //   4096 bytes of ä against Ä, which glibc does not fold, as a ratio to the
-//   module's own byte loop.
+//   module's own byte loop;
+//
+// and the same ratios again of the SSE2 path's entry points, which the
+// routines do not take on a CPU with AVX2.
 #include <anyform/ctype.hpp>
 
 #include <benchmark/benchmark.h>
@@ -20,6 +23,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -111,6 +115,10 @@ void compare(benchmark::State& state, const Pairs* pairs) {
     }
 }
 
+// The names of the SSE2 path's benchmarks end in this, which the routines
+// do not take on a CPU with AVX2.
+constexpr const char* kSse2Suffix = "-sse2";
+
 // Each of ours, the peer it is measured against, and whether it folds.
 struct Routine {
     const char* ours;
@@ -163,16 +171,8 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\ntime / glibc's time, fastest repetition of each\n%-14s", "routine");
-        for (const std::string& column : columns_) std::printf(" %9s", column.c_str());
-        std::printf("\n");
-        for (const Routine& r : kRoutines) {
-            std::printf("%-14s", r.ours);
-            for (const std::string& column : columns_) {
-                print(std::string(r.ours) + "/" + column, std::string(r.peer) + "/" + column);
-            }
-            std::printf("\n");
-        }
+        table("time / glibc's time, fastest repetition of each", "");
+        table("the SSE2 path's time / glibc's time, fastest repetition of each", kSse2Suffix);
         std::printf("\ntime / the byte loop's time, 4096 bytes of \xC3\xA4 against \xC3\x84\n");
         for (const char* routine : {"mystrcasecmp", "mystrncasecmp"}) {
             std::printf("%-14s", routine);
@@ -182,6 +182,22 @@ public:
     }
 
 private:
+    // One table of ratios, of the routines whose names end in `suffix`.
+    void table(const char* title, std::string_view suffix) const {
+        std::printf("\n%s\n%-14s", title, "routine");
+        for (const std::string& column : columns_) std::printf(" %9s", column.c_str());
+        std::printf("\n");
+        for (const Routine& r : kRoutines) {
+            std::printf("%-14s", r.ours);
+            for (const std::string& column : columns_) {
+                std::string ours = r.ours;
+                ours.append(suffix).append("/").append(column);
+                print(ours, std::string(r.peer).append("/").append(column));
+            }
+            std::printf("\n");
+        }
+    }
+
     void print(const std::string& ours, const std::string& peer) const {
         const auto a = best_.find(ours);
         const auto b = best_.find(peer);
@@ -221,6 +237,13 @@ int main(int argc, char** argv) {
         add("strcasecmp", compare<strcasecmp>, true);
         add("mystrncasecmp", compare<mystrncasecmp>, true);
         add("strncasecmp", compare<strncasecmp>, true);
+        if (anyform::has_path(anyform::Path::kSse2)) {
+            using anyform::Path;
+            add("mystrcmp-sse2", compare<anyform::strcmp_on<Path::kSse2>>, false);
+            add("mystrncmp-sse2", compare<anyform::strncmp_on<Path::kSse2>>, false);
+            add("mystrcasecmp-sse2", compare<anyform::strcasecmp_on<Path::kSse2>>, true);
+            add("mystrncasecmp-sse2", compare<anyform::strncasecmp_on<Path::kSse2>>, true);
+        }
     }
     const Pairs latin1(4096, 0, 0, true, true);
     using anyform::Path;

@@ -13,14 +13,17 @@
 # missing, or too small to time, is skipped with a message. Each routine is
 # timed beside glibc's and beside the module's own byte loop, a build with
 # the vector paths off, on std::sort, std::lower_bound and equality against
-# a copy (see bench/real_bench.cpp). The runs are pinned to one CPU, the last
-# one unless CPU names another, and each of RUNS runs of the benchmark (3
-# unless set) takes the fastest of its interleaved repetitions; the last
-# table gives each ratio's range over the runs. CXX names the compiler, g++
-# unless set, and each compiler has a build directory of its own. Extra
-# arguments go to the benchmark.
+# a copy (see bench/real_bench.cpp). Each string lies in a heap buffer of its
+# own size, and then, in a second run of the benchmark, packed with the others
+# in one block (--arena), as string tables and arenas hold them; PLACES names
+# the placements, "heap arena" unless set. The runs are pinned to one CPU,
+# the last one unless CPU names another, and each of RUNS runs of each
+# placement (3 unless set) takes the fastest of its interleaved repetitions;
+# the last table gives each ratio's range over the runs. CXX names the
+# compiler, g++ unless set, and each compiler has a build directory of its
+# own. Extra arguments go to the benchmark.
 #
-#   CXX=clang++ RUNS=5 CPU=13 bench/real.sh [--repetitions=N] [--limit=N] [--arena]
+#   CXX=clang++ RUNS=5 CPU=13 PLACES=arena bench/real.sh [--repetitions=N] [--limit=N]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -58,10 +61,22 @@ if [[ -d /usr/include ]]; then gather headers header_lines; else skip headers "n
 
 pin=()
 command -v taskset >/dev/null && pin=(taskset -c "$cpu")
+read -r -a places <<<"${PLACES:-heap arena}"
 for ((run = 1; run <= runs; run++)); do
-    echo
-    echo "=== run $run of $runs: $dir/bench/real_bench, $("$cxx" --version | head -n 1), CPU $cpu"
-    "${pin[@]}" "$dir/bench/real_bench" --record="$work/times" "$@" "${sets[@]}"
+    for place in "${places[@]}"; do
+        placement=()
+        case $place in
+            heap) ;;
+            arena) placement=(--arena) ;;
+            *) echo "real.sh: no placement $place (heap, arena)" >&2; exit 1 ;;
+        esac
+        echo
+        echo "=== run $run of $runs, $place: $dir/bench/real_bench, $("$cxx" --version | head -n 1), CPU $cpu"
+        "${pin[@]}" "$dir/bench/real_bench" --record="$work/times.$place" "${placement[@]}" "$@" \
+            "${sets[@]}"
+        sed "s/^/$place\t/" "$work/times.$place" >>"$work/times"
+        : >"$work/times.$place"
+    done
 done
 
 # The range of each ratio over the runs.
@@ -74,16 +89,16 @@ awk -F '\t' '
         if (!(key in high) || value > high[key]) high[key] = value
     }
     {
-        cell = $1 "\t" $2 "\t" $3
+        cell = $1 "\t" $2 "\t" $3 "\t" $4
         if (!(cell in seen)) { seen[cell] = 1; order[++cells] = cell }
-        see(cell "\tglibc", $4 / $5)
-        see(cell "\tbytes", $4 / $6)
+        see(cell "\tglibc", $5 / $6)
+        see(cell "\tbytes", $5 / $7)
     }
     END {
-        printf "%-9s %-7s %-14s %11s %11s\n", "set", "work", "routine", "/glibc", "/bytes"
+        printf "%-6s %-9s %-7s %-14s %11s %11s\n", "place", "set", "work", "routine", "/glibc", "/bytes"
         for (i = 1; i <= cells; i++) {
             split(order[i], f, "\t")
-            printf "%-9s %-7s %-14s %11s %11s\n", f[1], f[2], f[3],
+            printf "%-6s %-9s %-7s %-14s %11s %11s\n", f[1], f[2], f[3], f[4],
                    range(order[i] "\tglibc"), range(order[i] "\tbytes")
         }
     }' "$work/times"

@@ -12,6 +12,6 @@ source scripts/need.sh
 
 dir=${1:-build}
 shift || true
-need cmake=cmake g++=g++ make=make
+need cmake=cmake g++=g++ make=make /usr/include/valgrind/valgrind.h=valgrind
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DANYFORM_BUILD_TESTS=OFF "$@"
 cmake --build "$dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"

@@ -66,6 +66,12 @@ jq --arg root "$root" --arg build "$root/$build" '
         file: ($root + "/src/ctype_neon.cpp"),
         command: ("clang++ --target=aarch64-linux-gnu -std=gnu++20 -Wall -Wextra -Wpedantic -I"
                   + $root + "/include -I" + $root + "/src -c " + $root + "/src/ctype_neon.cpp")
+    }, {
+        directory: $build,
+        file: ($root + "/tests/mte_test.cpp"),
+        command: ("clang++ --target=aarch64-linux-gnu -march=armv8.5-a+memtag -std=gnu++20 -Wall"
+                  + " -Wextra -Wpedantic -DANYFORM_CTYPE_TESTING -I" + $root + "/include -I"
+                  + $root + "/src -c " + $root + "/tests/mte_test.cpp")
     }]' "$build/compile_commands.json" >"$database/compile_commands.json"
 
 mapfile -t sources < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'tests/*.c' 'fuzz/*.cpp' 'bench/*.cpp')

@@ -3,6 +3,7 @@
 #include <anyform/ctype.h>
 
 #include "ctype_paths.hpp"
+#include "ctype_rules.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -159,7 +160,7 @@ bool under_valgrind() {
 // under a sanitizer that checks every byte (sanitizers.hpp) and without
 // vector paths, Advanced SIMD on AArch64, which every such CPU has, and
 // SSE2 on an x86-64 whose loader runs no resolvers.
-constexpr Path kBuildPath = kByteSanitizer ? Path::kBytes
+[[maybe_unused]] constexpr Path kBuildPath = kByteSanitizer ? Path::kBytes
                             : kNeonPath    ? Path::kNeon
                             : kX86Paths    ? Path::kSse2
                                            : Path::kBytes;
@@ -191,59 +192,61 @@ int walk_bytes(const unsigned char* a, const unsigned char* b, std::size_t count
     return 0;
 }
 
-// The walk of mode M on path P. A path this build lacks is never called, as
-// has_path tells, and its walk is the byte loop's.
-template <Path P, Mode M>
-int walk_on(const char* lhs, const char* rhs, std::size_t count) {
-    const auto* a = reinterpret_cast<const unsigned char*>(lhs);
-    const auto* b = reinterpret_cast<const unsigned char*>(rhs);
-    if constexpr (kX86Paths && P == Path::kSse2) {
-        return walk_sse2<M>(a, b, count, charmap);
-    } else if constexpr (kX86Paths && P == Path::kAvx2) {
-        return walk_avx2<M>(a, b, count, charmap);
-    } else if constexpr (kNeonPath && P == Path::kNeon) {
-        return walk_neon<M>(a, b, count, charmap);
-    } else {
-        return walk_bytes<M>(a, b, count);
+// The walks of path P, the fold table given to them. A path this build
+// lacks is never called, as has_path tells, and its walk is the byte loop's.
+template <Path P>
+struct On {
+    template <Mode M>
+    static int walk(const unsigned char* a, const unsigned char* b, std::size_t count) {
+        if constexpr (kX86Paths && P == Path::kSse2) {
+            return walk_sse2<M>(a, b, count, charmap);
+        } else if constexpr (kX86Paths && P == Path::kAvx2) {
+            return walk_avx2<M>(a, b, count, charmap);
+        } else if constexpr (kNeonPath && P == Path::kNeon) {
+            return walk_neon<M>(a, b, count, charmap);
+        } else {
+            return walk_bytes<M>(a, b, count);
+        }
     }
-}
+};
 
-// The four routines on path P, each with its rules for null pointers and
-// counts, written once for every path.
+// The four routines on path P: here, over its walks, or for the exact ones
+// on a vector path, whole in the path's own file (ctype_rules.hpp).
 template <Path P>
-int strcmp_by(const char* lhs, const char* rhs) {
-    if (lhs == nullptr) return -1;
-    if (rhs == nullptr) return 1;
-    return walk_on<P, kStrcmp>(lhs, rhs, 0);
-}
-
-template <Path P>
-int strncmp_by(const char* lhs, const char* rhs, int count) {
-    if (lhs == nullptr) return -1;
-    if (rhs == nullptr) return 1;
-    // A count of 0 compares nothing, and neither does a negative one. NULs
-    // are compared like any other byte.
-    if (count <= 0) return 0;
-    return walk_on<P, kStrncmp>(lhs, rhs, static_cast<std::size_t>(count));
-}
-
-template <Path P>
-int strcasecmp_by(const char* lhs, const char* rhs) {
-    if (lhs == nullptr) return -1;
-    if (rhs == nullptr) return 1;
-    return walk_on<P, kStrcasecmp>(lhs, rhs, 0);
-}
-
-template <Path P>
-int strncasecmp_by(const char* lhs, const char* rhs, int count) {
-    if (count == 0) return 0;
-    if (lhs == nullptr) return -1;
-    if (rhs == nullptr) return 1;
-    // A negative count sets no bound: the walk ends at the first difference
-    // or at the NUL.
-    if (count < 0) return walk_on<P, kStrcasecmp>(lhs, rhs, 0);
-    return walk_on<P, kStrncasecmp>(lhs, rhs, static_cast<std::size_t>(count));
-}
+struct Routines {
+    static constexpr int (*cmp)(const char*, const char*) = strcmp_by<On<P>>;
+    static constexpr int (*ncmp)(const char*, const char*, int) = strncmp_by<On<P>>;
+    static constexpr int (*casecmp)(const char*, const char*) = strcasecmp_by<On<P>>;
+    static constexpr int (*ncasecmp)(const char*, const char*, int) = strncasecmp_by<On<P>>;
+};
+#ifdef ANYFORM_X86_PATHS
+template <>
+struct Routines<Path::kSse2> {
+    static constexpr int (*cmp)(const char*, const char*) = sse2_strcmp;
+    static constexpr int (*ncmp)(const char*, const char*, int) = sse2_strncmp;
+    static constexpr int (*casecmp)(const char*, const char*) = strcasecmp_by<On<Path::kSse2>>;
+    static constexpr int (*ncasecmp)(const char*, const char*, int) =
+        strncasecmp_by<On<Path::kSse2>>;
+};
+template <>
+struct Routines<Path::kAvx2> {
+    static constexpr int (*cmp)(const char*, const char*) = avx2_strcmp;
+    static constexpr int (*ncmp)(const char*, const char*, int) = avx2_strncmp;
+    static constexpr int (*casecmp)(const char*, const char*) = strcasecmp_by<On<Path::kAvx2>>;
+    static constexpr int (*ncasecmp)(const char*, const char*, int) =
+        strncasecmp_by<On<Path::kAvx2>>;
+};
+#endif
+#ifdef ANYFORM_NEON_PATH
+template <>
+struct Routines<Path::kNeon> {
+    static constexpr int (*cmp)(const char*, const char*) = neon_strcmp;
+    static constexpr int (*ncmp)(const char*, const char*, int) = neon_strncmp;
+    static constexpr int (*casecmp)(const char*, const char*) = strcasecmp_by<On<Path::kNeon>>;
+    static constexpr int (*ncasecmp)(const char*, const char*, int) =
+        strncasecmp_by<On<Path::kNeon>>;
+};
+#endif
 
 }  // namespace
 
@@ -265,19 +268,19 @@ Path chosen_path() { return choose_path(); }
 
 template <Path P>
 int strcmp_on(const char* lhs, const char* rhs) {
-    return strcmp_by<P>(lhs, rhs);
+    return Routines<P>::cmp(lhs, rhs);
 }
 template <Path P>
 int strncmp_on(const char* lhs, const char* rhs, int count) {
-    return strncmp_by<P>(lhs, rhs, count);
+    return Routines<P>::ncmp(lhs, rhs, count);
 }
 template <Path P>
 int strcasecmp_on(const char* lhs, const char* rhs) {
-    return strcasecmp_by<P>(lhs, rhs);
+    return Routines<P>::casecmp(lhs, rhs);
 }
 template <Path P>
 int strncasecmp_on(const char* lhs, const char* rhs, int count) {
-    return strncasecmp_by<P>(lhs, rhs, count);
+    return Routines<P>::ncasecmp(lhs, rhs, count);
 }
 
 #define ANYFORM_PATH(P)                                        \
@@ -305,6 +308,9 @@ ANYFORM_PATH(Path::kNeon)
 // still keep no state, and any thread may call them.
 namespace {
 
+using Compare = int(const char*, const char*);
+using CompareCounted = int(const char*, const char*, int);
+
 template <class Routine>
 Routine* on_chosen_path(Routine* bytes, Routine* sse2, Routine* avx2) {
     switch (anyform::choose_path()) {
@@ -318,59 +324,61 @@ Routine* on_chosen_path(Routine* bytes, Routine* sse2, Routine* avx2) {
 
 }  // namespace
 
-// The resolvers have C names, which the ifunc attributes below name.
+// The resolvers have C names, which the ifunc attributes below name, and
+// hidden visibility: clang finds no function of internal linkage by name.
 extern "C" {
 // NOLINTBEGIN(readability-identifier-naming)
-static auto resolve_mystrcmp() {
+[[gnu::visibility("hidden")]] Compare* anyform_resolve_mystrcmp() {
     using anyform::Path;
-    using anyform::strcmp_by;
-    return on_chosen_path(strcmp_by<Path::kBytes>, strcmp_by<Path::kSse2>, strcmp_by<Path::kAvx2>);
+    using anyform::Routines;
+    return on_chosen_path(Routines<Path::kBytes>::cmp, Routines<Path::kSse2>::cmp,
+                          Routines<Path::kAvx2>::cmp);
 }
-static auto resolve_mystrncmp() {
+[[gnu::visibility("hidden")]] CompareCounted* anyform_resolve_mystrncmp() {
     using anyform::Path;
-    using anyform::strncmp_by;
-    return on_chosen_path(strncmp_by<Path::kBytes>, strncmp_by<Path::kSse2>,
-                          strncmp_by<Path::kAvx2>);
+    using anyform::Routines;
+    return on_chosen_path(Routines<Path::kBytes>::ncmp, Routines<Path::kSse2>::ncmp,
+                          Routines<Path::kAvx2>::ncmp);
 }
-static auto resolve_mystrcasecmp() {
+[[gnu::visibility("hidden")]] Compare* anyform_resolve_mystrcasecmp() {
     using anyform::Path;
-    using anyform::strcasecmp_by;
-    return on_chosen_path(strcasecmp_by<Path::kBytes>, strcasecmp_by<Path::kSse2>,
-                          strcasecmp_by<Path::kAvx2>);
+    using anyform::Routines;
+    return on_chosen_path(Routines<Path::kBytes>::casecmp, Routines<Path::kSse2>::casecmp,
+                          Routines<Path::kAvx2>::casecmp);
 }
-static auto resolve_mystrncasecmp() {
+[[gnu::visibility("hidden")]] CompareCounted* anyform_resolve_mystrncasecmp() {
     using anyform::Path;
-    using anyform::strncasecmp_by;
-    return on_chosen_path(strncasecmp_by<Path::kBytes>, strncasecmp_by<Path::kSse2>,
-                          strncasecmp_by<Path::kAvx2>);
+    using anyform::Routines;
+    return on_chosen_path(Routines<Path::kBytes>::ncasecmp, Routines<Path::kSse2>::ncasecmp,
+                          Routines<Path::kAvx2>::ncasecmp);
 }
 // NOLINTEND(readability-identifier-naming)
 }
 
-int mystrcmp(const char* lhs, const char* rhs) __attribute__((ifunc("resolve_mystrcmp")));
+int mystrcmp(const char* lhs, const char* rhs) __attribute__((ifunc("anyform_resolve_mystrcmp")));
 int mystrncmp(const char* lhs, const char* rhs, int count)
-    __attribute__((ifunc("resolve_mystrncmp")));
-int mystrcasecmp(const char* lhs, const char* rhs) __attribute__((ifunc("resolve_mystrcasecmp")));
+    __attribute__((ifunc("anyform_resolve_mystrncmp")));
+int mystrcasecmp(const char* lhs, const char* rhs) __attribute__((ifunc("anyform_resolve_mystrcasecmp")));
 int mystrncasecmp(const char* lhs, const char* rhs, int count)
-    __attribute__((ifunc("resolve_mystrncasecmp")));
+    __attribute__((ifunc("anyform_resolve_mystrncasecmp")));
 
 #else
 
 // Elsewhere the path is known when the module is compiled.
 int mystrcmp(const char* lhs, const char* rhs) {
-    return anyform::strcmp_by<anyform::kBuildPath>(lhs, rhs);
+    return anyform::Routines<anyform::kBuildPath>::cmp(lhs, rhs);
 }
 
 int mystrncmp(const char* lhs, const char* rhs, int count) {
-    return anyform::strncmp_by<anyform::kBuildPath>(lhs, rhs, count);
+    return anyform::Routines<anyform::kBuildPath>::ncmp(lhs, rhs, count);
 }
 
 int mystrcasecmp(const char* lhs, const char* rhs) {
-    return anyform::strcasecmp_by<anyform::kBuildPath>(lhs, rhs);
+    return anyform::Routines<anyform::kBuildPath>::casecmp(lhs, rhs);
 }
 
 int mystrncasecmp(const char* lhs, const char* rhs, int count) {
-    return anyform::strncasecmp_by<anyform::kBuildPath>(lhs, rhs, count);
+    return anyform::Routines<anyform::kBuildPath>::ncasecmp(lhs, rhs, count);
 }
 
 #endif

@@ -60,7 +60,7 @@ struct Avx2 {
 
 }  // namespace
 
-ANYFORM_WALKS_ON(walk_avx2, page_walk, Avx2)
+ANYFORM_PATH_ON(avx2, page_walk, Avx2)
 
 }  // namespace anyform
 

@@ -93,7 +93,7 @@ struct Neon {
 
 }  // namespace
 
-ANYFORM_WALKS_ON(walk_neon, granule_walk, Neon)
+ANYFORM_PATH_ON(neon, granule_walk, Neon)
 
 }  // namespace anyform
 

@@ -67,7 +67,15 @@ inline constexpr Mode kStrncasecmp{.fold = true, .stop_at_nul = true, .bounded =
 // folded through fold_map when the mode folds, and returns the difference of
 // the pair that ends the walk (both bytes folded when folding), or 0 when
 // `count` pairs match. A bounded walk's count is at least 1; an unbounded
-// one does not read it.
+// one does not read it. The caseless routines call them; the exact
+// routines on each vector path, with their rules for null pointers and
+// counts (ctype_rules.hpp), are whole in the path's file.
+int sse2_strcmp(const char* lhs, const char* rhs);
+int sse2_strncmp(const char* lhs, const char* rhs, int count);
+int avx2_strcmp(const char* lhs, const char* rhs);
+int avx2_strncmp(const char* lhs, const char* rhs, int count);
+int neon_strcmp(const char* lhs, const char* rhs);
+int neon_strncmp(const char* lhs, const char* rhs, int count);
 template <Mode M>
 int walk_sse2(const unsigned char* a, const unsigned char* b, std::size_t count,
               const unsigned char* fold_map);

@@ -59,7 +59,7 @@ struct Sse2 {
 
 }  // namespace
 
-ANYFORM_WALKS_ON(walk_sse2, page_walk, Sse2)
+ANYFORM_PATH_ON(sse2, page_walk, Sse2)
 
 }  // namespace anyform
 

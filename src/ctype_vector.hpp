@@ -33,6 +33,7 @@
 #include <cstdint>
 
 #include "ctype_paths.hpp"
+#include "ctype_rules.hpp"
 
 namespace anyform {
 // NOLINTNEXTLINE(cert-dcl59-cpp): internal linkage, so each instruction set keeps its own copy
@@ -277,25 +278,34 @@ struct Walk {
 }  // namespace
 }  // namespace anyform
 
-// Defines NAME<M>, which ctype_paths.hpp declares, as WALK on the traits T,
-// for each routine's mode. A file of traits ends with it, inside namespace
-// anyform. NAME is a function's name, which takes no parentheses.
+// Defines the path's walks and routines that ctype_paths.hpp declares: the
+// caseless walks walk_PATH<M>, and the exact routines PATH_strcmp and
+// PATH_strncmp, whole, as WALK on the traits T. A file of traits ends with
+// it, inside namespace anyform. The exact walks read no fold table.
 // NOLINTBEGIN(bugprone-macro-parentheses)
-#define ANYFORM_WALKS_ON(NAME, WALK, T)                                                      \
+#define ANYFORM_PATH_ON(PATH, WALK, T)                                                       \
     static_assert(Traits<T>);                                                                \
     template <Mode M>                                                                        \
-    int NAME(const unsigned char* a, const unsigned char* b, std::size_t count,              \
-             const unsigned char* fold_map) {                                                \
+    int walk_##PATH(const unsigned char* a, const unsigned char* b, std::size_t count,       \
+                    const unsigned char* fold_map) {                                         \
         return WALK<T, M>(a, b, count, fold_map);                                            \
     }                                                                                        \
-    template int NAME<kStrcmp>(const unsigned char*, const unsigned char*, std::size_t,      \
-                               const unsigned char*);                                        \
-    template int NAME<kStrncmp>(const unsigned char*, const unsigned char*, std::size_t,     \
-                                const unsigned char*);                                       \
-    template int NAME<kStrcasecmp>(const unsigned char*, const unsigned char*, std::size_t,  \
-                                   const unsigned char*);                                    \
-    template int NAME<kStrncasecmp>(const unsigned char*, const unsigned char*, std::size_t, \
-                                    const unsigned char*);
+    template int walk_##PATH<kStrcasecmp>(const unsigned char*, const unsigned char*,        \
+                                          std::size_t, const unsigned char*);                \
+    template int walk_##PATH<kStrncasecmp>(const unsigned char*, const unsigned char*,       \
+                                           std::size_t, const unsigned char*);               \
+    namespace {                                                                              \
+    struct Exact {                                                                           \
+        template <Mode M>                                                                    \
+        static int walk(const unsigned char* a, const unsigned char* b, std::size_t count) { \
+            return WALK<T, M>(a, b, count, nullptr);                                         \
+        }                                                                                    \
+    };                                                                                       \
+    }                                                                                        \
+    int PATH##_strcmp(const char* lhs, const char* rhs) { return strcmp_by<Exact>(lhs, rhs); } \
+    int PATH##_strncmp(const char* lhs, const char* rhs, int count) {                        \
+        return strncmp_by<Exact>(lhs, rhs, count);                                           \
+    }
 // NOLINTEND(bugprone-macro-parentheses)
 
 #endif

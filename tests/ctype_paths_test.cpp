@@ -236,25 +236,19 @@ TEST_P(PathTest, StringsAtFaultingPages) {
     EXPECT_EQ(on_.ncmp(left.area("abc"), right.area_at(0, "abd"), INT_MAX), -1);
 }
 
-TEST_P(PathTest, StartsNearAPageEnd) {
-    // Strings and areas that start in the last 160 bytes of a page, where
-    // vectors from their first byte would reach into the next one (up to
-    // five of AVX2's): either side or both, every offset there against
-    // every other. Those that end before the page's end meet a guard page
-    // right after it; those that run on into a readable next page end at
-    // the guard after that, with a difference or a NUL on either side of
-    // each string's page boundary and counts that end there.
-    constexpr std::size_t kPage = 4096;
-    constexpr std::size_t kNear = 160;
-    Guarded one_left(kPage);  // a page, then a guard
-    Guarded one_right(kPage);
-    Guarded two_left(2 * kPage);  // two pages, then a guard
-    Guarded two_right(2 * kPage);
-    Guarded far(3 * kPage);
-    for (std::size_t k = 1; k <= kNear; ++k) {
-        for (std::size_t m = 1; m <= kNear; ++m) {
-            // Both end before their pages' ends, the shorter room's string
-            // right before its guard.
+// Strings and areas that start in the last 160 bytes of a page, where
+// vectors from their first byte would reach into the next one (up to five of
+// AVX2's): either side or both, every offset there against every other.
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kNearEnd = 160;
+
+TEST_P(PathTest, StartsNearAPageEndAndEndsBeforeIt) {
+    // Both end before their pages' ends, the shorter room's string right
+    // before the guard after it, which faults on a load that reaches it.
+    Guarded left(kPage);
+    Guarded right(kPage);
+    for (std::size_t k = 1; k <= kNearEnd; ++k) {
+        for (std::size_t m = 1; m <= kNearEnd; ++m) {
             const std::size_t room = std::min(k, m);
             for (const std::size_t n : {room - 1, (room - 1) / 2}) {
                 std::string x = text(n, 13);
@@ -262,31 +256,42 @@ TEST_P(PathTest, StartsNearAPageEnd) {
                 if (n > 0) differs.back() = '#';
                 std::string shorter = x.substr(0, n > 0 ? n - 1 : 0);
                 const int len = static_cast<int>(n);
-                const char* lhs = one_left.string_at(kPage - k, x);
+                const char* lhs = left.string_at(kPage - k, x);
                 for (const std::string* y : {&x, &differs, &shorter}) {
-                    const char* rhs = one_right.string_at(kPage - m, *y);
+                    const char* rhs = right.string_at(kPage - m, *y);
                     strings(lhs, rhs, x, *y, {len, len + 1, INT_MAX});
                     // NOLINTNEXTLINE(readability-suspicious-call-argument): the other way round
                     strings(rhs, lhs, *y, x, {len + 1});
                 }
-                // Areas without a NUL to the page's end, counted to there.
-                const std::string left_area = text(k, 13);
-                const std::string right_area = text(m, 13);
-                areas(one_left.area_at(kPage - k, left_area), one_right.area_at(kPage - m, right_area),
-                      left_area, right_area, static_cast<int>(room));
             }
+            // Areas without a NUL to the page's end, counted to there.
+            const std::string left_area = text(k, 13);
+            const std::string right_area = text(m, 13);
+            areas(left.area_at(kPage - k, left_area), right.area_at(kPage - m, right_area),
+                  left_area, right_area, static_cast<int>(room));
         }
-        // Strings that run on into the next page: against one that starts
-        // near its page's end too, and one far from it.
-        for (const std::size_t m : {k, std::size_t{1}, std::size_t{33}, std::size_t{128}, kNear, kPage}) {
+    }
+}
+
+TEST_P(PathTest, StartsNearAPageEndAndRunsIntoTheNext) {
+    // Strings that run on into a readable next page and end at the guard
+    // after it, against one that starts near its page's end too or one far
+    // from it, with a difference or a NUL on either side of each string's
+    // page boundary, and counts that end there.
+    Guarded left(2 * kPage);
+    Guarded right(2 * kPage);
+    Guarded far(3 * kPage);
+    for (std::size_t k = 1; k <= kNearEnd; ++k) {
+        for (const std::size_t m : {k, std::size_t{1}, std::size_t{33}, std::size_t{128}, kNearEnd,
+                                    kPage}) {
             const bool right_far = m == kPage;
             const std::size_t n = kPage - 1 + (right_far ? k : std::min(k, m));
-            const std::string x = text(n, 17);
-            const char* lhs = two_left.string_at(kPage - k, x);
+            std::string x = text(n, 17);
+            const char* lhs = left.string_at(kPage - k, x);
             const auto place = [&](const std::string& y) {
-                return right_far ? far.string_at(100 + k % 32, y) : two_right.string_at(kPage - m, y);
+                return right_far ? far.string_at(100 + k % 32, y) : right.string_at(kPage - m, y);
             };
-            std::vector<std::size_t> edges = {k - 1, k};  // either side of the left's boundary
+            std::vector<std::size_t> edges = {k - 1, k};
             if (!right_far) edges.insert(edges.end(), {m - 1, m});
             for (const std::size_t at : edges) {
                 std::string differs = x;

@@ -44,12 +44,14 @@ void tell(const std::string& text) {
 }
 
 // p with the tag `tag` in its top byte.
-unsigned char* tagged(unsigned char* p, unsigned tag) {
+unsigned char* tagged(const unsigned char* p, unsigned tag) {
     const auto bits = reinterpret_cast<std::uintptr_t>(p) & ~(std::uintptr_t{0xFF} << 56);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a tag lies in the address's top byte
     return reinterpret_cast<unsigned char*>(bits | std::uintptr_t{tag} << 56);
 }
 
-// Gives the granules from `from` up to `to` the tag of `p`'s pointer.
+// Gives the granules of `p`'s region from `from` up to `to` the tag of p.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a range, from then to, as the names read
 void set_tags(unsigned char* p, std::size_t from, std::size_t to) {
     for (std::size_t g = from; g < to; g += kGranule) __arm_mte_set_tag(p + g);
 }
@@ -131,42 +133,48 @@ std::string text(std::size_t n, char last) {
     return s;
 }
 
+// One length n at offsets i and j into their granules, against the byte
+// loop: strings whose NULs lie in the tagged granules, and areas without a
+// NUL, counted to their end or with the largest count where they differ
+// before it.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a length, then two offsets
+void compare(Mismatches& mismatches, const Way& way, const Way& bytes, Tagged& left, Tagged& right,
+             std::size_t n, std::size_t i, std::size_t j) {
+    const int len = static_cast<int>(n);
+    for (const char last : {'x', 'y', 'X'}) {
+        const std::string x = text(n, 'x');
+        const std::string y = text(n, last);
+        const char* lhs = left.place(i, std::string_view(x.c_str(), n + 1));
+        const char* rhs = right.place(j, std::string_view(y.c_str(), n + 1));
+        mismatches.expect({"mystrcmp", x, y, lhs, rhs}, way.cmp(lhs, rhs), bytes.cmp(lhs, rhs));
+        mismatches.expect({"mystrcasecmp", x, y, lhs, rhs}, way.casecmp(lhs, rhs),
+                          bytes.casecmp(lhs, rhs));
+        for (const int count : {len + 1, len / 2 + 1, INT_MAX, -1}) {
+            mismatches.expect({"mystrncasecmp", x, y, lhs, rhs, count},
+                              way.ncasecmp(lhs, rhs, count), bytes.ncasecmp(lhs, rhs, count));
+        }
+        mismatches.expect({"mystrncmp", x, y, lhs, rhs, len + 1}, way.ncmp(lhs, rhs, len + 1),
+                          bytes.ncmp(lhs, rhs, len + 1));
+        lhs = left.place(i, x);
+        rhs = right.place(j, y);
+        const bool differ = n > 0 && last != 'x';
+        const bool differ_folded = n > 0 && last == 'y';
+        const int count = differ ? INT_MAX : len;
+        mismatches.expect({"mystrncmp", x, y, lhs, rhs, count}, way.ncmp(lhs, rhs, count),
+                          bytes.ncmp(lhs, rhs, count));
+        const int folded = differ_folded ? INT_MAX : len;
+        mismatches.expect({"mystrncasecmp", x, y, lhs, rhs, folded},
+                          way.ncasecmp(lhs, rhs, folded), bytes.ncasecmp(lhs, rhs, folded));
+    }
+}
+
 void sweep(Mismatches& mismatches, const Way& way, const Way& bytes) {
     Tagged left(3);
     Tagged right(6);
     for (std::size_t n = 0; n <= 80; ++n) {
-        const int len = static_cast<int>(n);
         for (std::size_t i = 0; i < kGranule; ++i) {
             for (std::size_t j = 0; j < kGranule; ++j) {
-                for (const char last : {'x', 'y', 'X'}) {
-                    // Strings, their NULs in the tagged granules.
-                    const std::string x = text(n, 'x');
-                    const std::string y = text(n, last);
-                    const char* lhs = left.place(i, std::string_view(x.c_str(), n + 1));
-                    const char* rhs = right.place(j, std::string_view(y.c_str(), n + 1));
-                    mismatches.expect({"mystrcmp", x, y, lhs, rhs}, way.cmp(lhs, rhs),
-                                      bytes.cmp(lhs, rhs));
-                    mismatches.expect({"mystrcasecmp", x, y, lhs, rhs}, way.casecmp(lhs, rhs),
-                                      bytes.casecmp(lhs, rhs));
-                    for (const int count : {len + 1, len / 2 + 1, INT_MAX, -1}) {
-                        mismatches.expect({"mystrncasecmp", x, y, lhs, rhs, count},
-                                          way.ncasecmp(lhs, rhs, count),
-                                          bytes.ncasecmp(lhs, rhs, count));
-                    }
-                    mismatches.expect({"mystrncmp", x, y, lhs, rhs, len + 1},
-                                      way.ncmp(lhs, rhs, len + 1), bytes.ncmp(lhs, rhs, len + 1));
-                    // Areas without a NUL, counted to their end, or with
-                    // the largest count where they differ before it.
-                    lhs = left.place(i, x);
-                    rhs = right.place(j, y);
-                    const int count = n > 0 && last != 'x' ? INT_MAX : len;
-                    mismatches.expect({"mystrncmp", x, y, lhs, rhs, count},
-                                      way.ncmp(lhs, rhs, count), bytes.ncmp(lhs, rhs, count));
-                    const int folded = n > 0 && last == 'y' ? INT_MAX : len;
-                    mismatches.expect({"mystrncasecmp", x, y, lhs, rhs, folded},
-                                      way.ncasecmp(lhs, rhs, folded),
-                                      bytes.ncasecmp(lhs, rhs, folded));
-                }
+                compare(mismatches, way, bytes, left, right, n, i, j);
             }
         }
     }
