@@ -131,14 +131,16 @@ template <PageRule T, Mode M>
             };
             const Vec found[4] = {stops_at(i), stops_at(i + kWidth), stops_at(i + 2 * kWidth),
                                   stops_at(i + 3 * kWidth)};
-            if (T::mask(T::bit_or(T::bit_or(found[0], found[1]), T::bit_or(found[2], found[3]))) ==
-                0) {
+            const Vec any = T::bit_or(T::bit_or(found[0], found[1]), T::bit_or(found[2], found[3]));
+            if (T::mask(any) == 0) [[likely]] {
                 continue;
             }
             const std::size_t stop = i + first_of_four<T>(found);
-            if constexpr (!M.fold) return walk.difference(stop);
-            // When folding, the stop may be an accented pair's: its step is
-            // decided again, and so are the steps after it.
+            const int result = walk.difference(stop);
+            if (!M.fold || result != 0 || a[stop] == 0) return result;
+            // When folding, the stop may be an accented pair's, which the
+            // fold table folds together: its step is decided again, and so
+            // are the steps after it.
             for (std::size_t at = stop - (stop - i) % kWidth; at != i + 4 * kWidth; at += kWidth) {
                 if (const int end = block_step(at); end != kGoOn) return end;
             }

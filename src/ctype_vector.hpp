@@ -103,6 +103,18 @@ template <class T>
     return pairs >= T::kWidth ? kAll<T> : lanes_below<T>(static_cast<unsigned>(pairs));
 }
 
+// The lanes below `pairs`, 1 to T::kWidth of them: where the lanes take
+// fewer than 64 bits, a shift of a 64-bit one, which needs no case of its own
+// for all of them.
+template <class T>
+[[gnu::always_inline]] inline Lanes<T> lanes_up_to(std::size_t pairs) {
+    if constexpr (T::kWidth * T::kLaneBits < 64) {
+        return static_cast<Lanes<T>>((std::uint64_t{1} << (pairs * T::kLaneBits)) - 1);
+    } else {
+        return lanes_within<T>(pairs);
+    }
+}
+
 // The lowest lane of a set that is not empty.
 template <class T>
 constexpr unsigned lowest(Lanes<T> lanes) {
@@ -250,8 +262,16 @@ struct Walk {
     // not reach are left out here.
     [[gnu::always_inline]] int step(typename T::Vec x, typename T::Vec y, std::ptrdiff_t first,
                                     Lanes<T> keep) const {
-        const auto pairs = static_cast<std::ptrdiff_t>(count) - first;  // in its lanes and past
-        if (M.bounded) keep &= lanes_within<T>(static_cast<std::size_t>(pairs));
+        if (M.bounded && static_cast<std::ptrdiff_t>(count) - first <=
+                             static_cast<std::ptrdiff_t>(T::kWidth)) {
+            return last_step(x, y, first, keep);
+        }
+        return step_within(x, y, first, keep);
+    }
+
+    // The same, for a step that the count, if any, reaches past.
+    [[gnu::always_inline]] int step_within(typename T::Vec x, typename T::Vec y,
+                                           std::ptrdiff_t first, Lanes<T> keep) const {
         const typename T::Vec same = same_lanes<T, M>(x, y);
         if (const Lanes<T> found = stop_lanes<T, M>(x, same) & keep) {
             const std::size_t i = static_cast<std::size_t>(first) + lowest<T>(found);
@@ -265,8 +285,15 @@ struct Walk {
                 return difference(static_cast<std::size_t>(first) + lowest<T>(accented));
             }
         }
-        if (M.bounded && pairs <= static_cast<std::ptrdiff_t>(T::kWidth)) return 0;
         return kGoOn;
+    }
+
+    // The same, for the step in which a bound's count ends.
+    [[gnu::always_inline]] int last_step(typename T::Vec x, typename T::Vec y,
+                                         std::ptrdiff_t first, Lanes<T> keep) const {
+        const auto pairs = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(count) - first);
+        const int result = step_within(x, y, first, keep & lanes_up_to<T>(pairs));
+        return result == kGoOn ? 0 : result;
     }
 
     // The routine's result where the walk stops at pair i.
