@@ -127,16 +127,14 @@ constexpr bool kByteSanitizer = true;
 constexpr bool kByteSanitizer = false;
 #endif
 
-// Whether the CPU can run the AVX2 path: AVX2, and BMI2 for its counts,
-// which every CPU with AVX2 has, and which glibc's AVX2 string functions ask
-// for too. Before the compiler's runtime has run its own start-up, as when
-// the loader asks the routines' resolvers below, the CPU's features are read
-// here first. The resolvers below and the tests' entry points ask it; a build
+// Whether the CPU has AVX2. Before the compiler's runtime has run its own
+// start-up, as when the loader asks the routines' resolvers below, the CPU's
+// features are read here first. The resolvers below and the tests' entry points ask it; a build
 // may have neither.
 [[maybe_unused]] bool cpu_has_avx2() {
 #ifdef ANYFORM_X86_PATHS
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+    return __builtin_cpu_supports("avx2");
 #else
     return false;
 #endif
