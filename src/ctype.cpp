@@ -111,22 +111,6 @@ const unsigned char charmap[256] = { LOWER_CASE_MAP };
 namespace anyform {
 namespace {
 
-#ifdef ANYFORM_X86_PATHS
-constexpr bool kX86Paths = true;
-#else
-constexpr bool kX86Paths = false;
-#endif
-#ifdef ANYFORM_NEON_PATH
-constexpr bool kNeonPath = true;
-#else
-constexpr bool kNeonPath = false;
-#endif
-#ifdef ANYFORM_BYTE_SANITIZER
-constexpr bool kByteSanitizer = true;
-#else
-constexpr bool kByteSanitizer = false;
-#endif
-
 // Whether the CPU has AVX2. Before the compiler's runtime has run its own
 // start-up, as when the loader asks the routines' resolvers below, the CPU's
 // features are read here first. The resolvers below and the tests' entry points ask it; a build

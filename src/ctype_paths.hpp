@@ -21,6 +21,23 @@
 
 namespace anyform {
 
+// The same, for code that tests them with if constexpr.
+#ifdef ANYFORM_X86_PATHS
+inline constexpr bool kX86Paths = true;
+#else
+inline constexpr bool kX86Paths = false;
+#endif
+#ifdef ANYFORM_NEON_PATH
+inline constexpr bool kNeonPath = true;
+#else
+inline constexpr bool kNeonPath = false;
+#endif
+#ifdef ANYFORM_BYTE_SANITIZER
+inline constexpr bool kByteSanitizer = true;
+#else
+inline constexpr bool kByteSanitizer = false;
+#endif
+
 enum class Path {
     kBytes,  // the byte loop: every target has it, and it is the reference
     kSse2,   // 16 bytes a step, on every x86-64 CPU

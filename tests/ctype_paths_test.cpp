@@ -43,21 +43,9 @@ namespace {
 
 using anyform::Path;
 
-#ifdef ANYFORM_X86_PATHS
-constexpr bool kX86Paths = true;
-#else
-constexpr bool kX86Paths = false;
-#endif
-#ifdef ANYFORM_NEON_PATH
-constexpr bool kNeonPath = true;
-#else
-constexpr bool kNeonPath = false;
-#endif
-#ifdef ANYFORM_BYTE_SANITIZER
-constexpr bool kByteSanitizer = true;
-#else
-constexpr bool kByteSanitizer = false;
-#endif
+using anyform::kByteSanitizer;
+using anyform::kNeonPath;
+using anyform::kX86Paths;
 
 // Where the vector paths' block edges fall: every size a path's blocks have,
 // then the sizes around a page and a few pages.
