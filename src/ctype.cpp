@@ -193,40 +193,62 @@ struct On {
 };
 
 // The four routines on path P: here, over its walks, or for the exact ones
-// on a vector path, whole in the path's own file (ctype_rules.hpp).
+// on a vector path, whole in the path's own file (ctype_rules.hpp). Each is
+// called directly, as a sanitizer of calls through pointers would check.
 template <Path P>
 struct Routines {
-    static constexpr int (*cmp)(const char*, const char*) = strcmp_by<On<P>>;
-    static constexpr int (*ncmp)(const char*, const char*, int) = strncmp_by<On<P>>;
-    static constexpr int (*casecmp)(const char*, const char*) = strcasecmp_by<On<P>>;
-    static constexpr int (*ncasecmp)(const char*, const char*, int) = strncasecmp_by<On<P>>;
+    static int cmp(const char* lhs, const char* rhs) { return strcmp_by<On<P>>(lhs, rhs); }
+    static int ncmp(const char* lhs, const char* rhs, int count) {
+        return strncmp_by<On<P>>(lhs, rhs, count);
+    }
+    static int casecmp(const char* lhs, const char* rhs) {
+        return strcasecmp_by<On<P>>(lhs, rhs);
+    }
+    static int ncasecmp(const char* lhs, const char* rhs, int count) {
+        return strncasecmp_by<On<P>>(lhs, rhs, count);
+    }
 };
 #ifdef ANYFORM_X86_PATHS
 template <>
 struct Routines<Path::kSse2> {
-    static constexpr int (*cmp)(const char*, const char*) = sse2_strcmp;
-    static constexpr int (*ncmp)(const char*, const char*, int) = sse2_strncmp;
-    static constexpr int (*casecmp)(const char*, const char*) = strcasecmp_by<On<Path::kSse2>>;
-    static constexpr int (*ncasecmp)(const char*, const char*, int) =
-        strncasecmp_by<On<Path::kSse2>>;
+    static int cmp(const char* lhs, const char* rhs) { return sse2_strcmp(lhs, rhs); }
+    static int ncmp(const char* lhs, const char* rhs, int count) {
+        return sse2_strncmp(lhs, rhs, count);
+    }
+    static int casecmp(const char* lhs, const char* rhs) {
+        return strcasecmp_by<On<Path::kSse2>>(lhs, rhs);
+    }
+    static int ncasecmp(const char* lhs, const char* rhs, int count) {
+        return strncasecmp_by<On<Path::kSse2>>(lhs, rhs, count);
+    }
 };
 template <>
 struct Routines<Path::kAvx2> {
-    static constexpr int (*cmp)(const char*, const char*) = avx2_strcmp;
-    static constexpr int (*ncmp)(const char*, const char*, int) = avx2_strncmp;
-    static constexpr int (*casecmp)(const char*, const char*) = strcasecmp_by<On<Path::kAvx2>>;
-    static constexpr int (*ncasecmp)(const char*, const char*, int) =
-        strncasecmp_by<On<Path::kAvx2>>;
+    static int cmp(const char* lhs, const char* rhs) { return avx2_strcmp(lhs, rhs); }
+    static int ncmp(const char* lhs, const char* rhs, int count) {
+        return avx2_strncmp(lhs, rhs, count);
+    }
+    static int casecmp(const char* lhs, const char* rhs) {
+        return strcasecmp_by<On<Path::kAvx2>>(lhs, rhs);
+    }
+    static int ncasecmp(const char* lhs, const char* rhs, int count) {
+        return strncasecmp_by<On<Path::kAvx2>>(lhs, rhs, count);
+    }
 };
 #endif
 #ifdef ANYFORM_NEON_PATH
 template <>
 struct Routines<Path::kNeon> {
-    static constexpr int (*cmp)(const char*, const char*) = neon_strcmp;
-    static constexpr int (*ncmp)(const char*, const char*, int) = neon_strncmp;
-    static constexpr int (*casecmp)(const char*, const char*) = strcasecmp_by<On<Path::kNeon>>;
-    static constexpr int (*ncasecmp)(const char*, const char*, int) =
-        strncasecmp_by<On<Path::kNeon>>;
+    static int cmp(const char* lhs, const char* rhs) { return neon_strcmp(lhs, rhs); }
+    static int ncmp(const char* lhs, const char* rhs, int count) {
+        return neon_strncmp(lhs, rhs, count);
+    }
+    static int casecmp(const char* lhs, const char* rhs) {
+        return strcasecmp_by<On<Path::kNeon>>(lhs, rhs);
+    }
+    static int ncasecmp(const char* lhs, const char* rhs, int count) {
+        return strncasecmp_by<On<Path::kNeon>>(lhs, rhs, count);
+    }
 };
 #endif
 
@@ -311,28 +333,30 @@ Routine* on_chosen_path(Routine* bytes, Routine* sse2, Routine* avx2) {
 extern "C" {
 // NOLINTBEGIN(readability-identifier-naming)
 [[gnu::visibility("hidden")]] Compare* anyform_resolve_mystrcmp() {
+    using anyform::On;
     using anyform::Path;
-    using anyform::Routines;
-    return on_chosen_path(Routines<Path::kBytes>::cmp, Routines<Path::kSse2>::cmp,
-                          Routines<Path::kAvx2>::cmp);
+    return on_chosen_path(anyform::strcmp_by<On<Path::kBytes>>, anyform::sse2_strcmp,
+                          anyform::avx2_strcmp);
 }
 [[gnu::visibility("hidden")]] CompareCounted* anyform_resolve_mystrncmp() {
+    using anyform::On;
     using anyform::Path;
-    using anyform::Routines;
-    return on_chosen_path(Routines<Path::kBytes>::ncmp, Routines<Path::kSse2>::ncmp,
-                          Routines<Path::kAvx2>::ncmp);
+    return on_chosen_path(anyform::strncmp_by<On<Path::kBytes>>, anyform::sse2_strncmp,
+                          anyform::avx2_strncmp);
 }
 [[gnu::visibility("hidden")]] Compare* anyform_resolve_mystrcasecmp() {
+    using anyform::On;
     using anyform::Path;
-    using anyform::Routines;
-    return on_chosen_path(Routines<Path::kBytes>::casecmp, Routines<Path::kSse2>::casecmp,
-                          Routines<Path::kAvx2>::casecmp);
+    using anyform::strcasecmp_by;
+    return on_chosen_path(strcasecmp_by<On<Path::kBytes>>, strcasecmp_by<On<Path::kSse2>>,
+                          strcasecmp_by<On<Path::kAvx2>>);
 }
 [[gnu::visibility("hidden")]] CompareCounted* anyform_resolve_mystrncasecmp() {
+    using anyform::On;
     using anyform::Path;
-    using anyform::Routines;
-    return on_chosen_path(Routines<Path::kBytes>::ncasecmp, Routines<Path::kSse2>::ncasecmp,
-                          Routines<Path::kAvx2>::ncasecmp);
+    using anyform::strncasecmp_by;
+    return on_chosen_path(strncasecmp_by<On<Path::kBytes>>, strncasecmp_by<On<Path::kSse2>>,
+                          strncasecmp_by<On<Path::kAvx2>>);
 }
 // NOLINTEND(readability-identifier-naming)
 }

@@ -87,7 +87,7 @@ template <GranuleRule T, Mode M>
     // pair the hand-off rule makes readable; step moves on after each.
     std::size_t step = from;
     std::size_t left = M.bounded ? last - step : 0;  // bytes from this step to the last
-    const auto stops_here = [&](Lanes<T> keep) __attribute__((always_inline)) {
+    const auto stops_in_step = [&](Lanes<T> keep) __attribute__((always_inline)) {
         return stops<T, M>(T::load(a_block + step), T::load(b_block + step), keep);
     };
     const auto difference_at = [&](std::size_t k) __attribute__((always_inline)) {
@@ -98,20 +98,20 @@ template <GranuleRule T, Mode M>
     // before the last, and those follow one at a time.
     for (;; left -= 4 * T::kWidth) {
         if (M.bounded && left < 4 * T::kWidth) break;
-        if (const Lanes<T> found = stops_here(kAll<T>)) return difference_at(step + lowest<T>(found));
+        if (const Lanes<T> found = stops_in_step(kAll<T>)) return difference_at(step + lowest<T>(found));
         step += T::kWidth;
-        if (const Lanes<T> found = stops_here(kAll<T>)) return difference_at(step + lowest<T>(found));
+        if (const Lanes<T> found = stops_in_step(kAll<T>)) return difference_at(step + lowest<T>(found));
         step += T::kWidth;
-        if (const Lanes<T> found = stops_here(kAll<T>)) return difference_at(step + lowest<T>(found));
+        if (const Lanes<T> found = stops_in_step(kAll<T>)) return difference_at(step + lowest<T>(found));
         step += T::kWidth;
-        if (const Lanes<T> found = stops_here(kAll<T>)) return difference_at(step + lowest<T>(found));
+        if (const Lanes<T> found = stops_in_step(kAll<T>)) return difference_at(step + lowest<T>(found));
         step += T::kWidth;
     }
     for (; left != 0; left -= T::kWidth) {
-        if (const Lanes<T> found = stops_here(kAll<T>)) return difference_at(step + lowest<T>(found));
+        if (const Lanes<T> found = stops_in_step(kAll<T>)) return difference_at(step + lowest<T>(found));
         step += T::kWidth;
     }
-    const Lanes<T> found = stops_here(tail);
+    const Lanes<T> found = stops_in_step(tail);
     return found != 0 ? difference_at(last + lowest<T>(found)) : 0;
 }
 
@@ -166,33 +166,33 @@ template <GranuleRule T, Mode M>
     std::size_t step = 0;
     Vec current = T::load(s.other);  // its first byte
     Lanes<T> nul = T::mask(T::eq(current, T::zero())) & lanes_from<T>(s.other_depth);
-    const auto stops_here = [&](Vec x, Lanes<T> keep) __attribute__((always_inline)) {
+    const auto stops_loading_next = [&](Vec x, Lanes<T> keep) __attribute__((always_inline)) {
         const Vec next = nul != 0 ? T::zero() : T::load(s.other_block + step + kWidth);
         const Lanes<T> found = stops<T, M>(x, T::window(current, next, by), keep);
         current = next;
         nul = T::mask(T::eq(current, T::zero()));
         return found;
     };
-    if (const Lanes<T> found = stops_here(T::load(s.lead), lanes_from<T>(s.lead_depth))) {
+    if (const Lanes<T> found = stops_loading_next(T::load(s.lead), lanes_from<T>(s.lead_depth))) {
         return s.result(step, found);
     }
     step += kWidth;
     // Four steps a turn, so that the loop's own branch is taken a quarter as
     // often.
     for (;;) {
-        if (const Lanes<T> found = stops_here(T::load(s.lead_block + step), kAll<T>)) {
+        if (const Lanes<T> found = stops_loading_next(T::load(s.lead_block + step), kAll<T>)) {
             return s.result(step, found);
         }
         step += kWidth;
-        if (const Lanes<T> found = stops_here(T::load(s.lead_block + step), kAll<T>)) {
+        if (const Lanes<T> found = stops_loading_next(T::load(s.lead_block + step), kAll<T>)) {
             return s.result(step, found);
         }
         step += kWidth;
-        if (const Lanes<T> found = stops_here(T::load(s.lead_block + step), kAll<T>)) {
+        if (const Lanes<T> found = stops_loading_next(T::load(s.lead_block + step), kAll<T>)) {
             return s.result(step, found);
         }
         step += kWidth;
-        if (const Lanes<T> found = stops_here(T::load(s.lead_block + step), kAll<T>)) {
+        if (const Lanes<T> found = stops_loading_next(T::load(s.lead_block + step), kAll<T>)) {
             return s.result(step, found);
         }
         step += kWidth;
@@ -224,34 +224,27 @@ template <GranuleRule T, Mode M>
     std::size_t step = 0;
     Lanes<T> keep = lanes_from<T>(s.lead_depth);  // the lanes of this step that are the lead's
     Vec turned = turn(T::load(s.other));          // its first byte
-    const auto stops_here = [&](Vec x, Lanes<T> lanes) __attribute__((always_inline)) {
+    const auto stops_then_next = [&](Vec x, Lanes<T> lanes) __attribute__((always_inline)) {
         if (const Lanes<T> found = stops<T, M>(x, turned, lanes & near)) return found;
         turned = turn(T::load(s.other_block + step + kWidth));
         return stops<T, M>(x, turned, lanes & ~near);
     };
     const std::size_t last = last_step<T>(count + s.lead_depth);
     if (last != 0) {
-        if (const Lanes<T> found = stops_here(T::load(s.lead), keep)) return s.result(step, found);
+        if (const Lanes<T> found = stops_then_next(T::load(s.lead), keep)) return s.result(step, found);
         keep = kAll<T>;
         // Two steps a turn, so that the loop's own branch is taken half as
         // often; `left` is the bytes from the turn's first step to the last,
         // as in the walk together, and is kWidth or more here.
         for (std::size_t left = last - kWidth;; left -= 2 * kWidth) {
-            // The barrier keeps one offset for both strings' loads: GCC 12
-            // would give each its own, and count more instructions a step
-            // (bench/README.md has the figures). The mask says again what
-            // the barrier hides, that step stays a whole number of blocks,
-            // and spares the loads a rounding of their own.
-            asm("" : "+r"(step));
-            step &= ~(kWidth - 1);
             step += kWidth;
             if (left == 0) break;
-            if (const Lanes<T> found = stops_here(T::load(s.lead_block + step), kAll<T>)) {
+            if (const Lanes<T> found = stops_then_next(T::load(s.lead_block + step), kAll<T>)) {
                 return s.result(step, found);
             }
             step += kWidth;
             if (left == kWidth) break;
-            if (const Lanes<T> found = stops_here(T::load(s.lead_block + step), kAll<T>)) {
+            if (const Lanes<T> found = stops_then_next(T::load(s.lead_block + step), kAll<T>)) {
                 return s.result(step, found);
             }
         }

@@ -18,8 +18,8 @@ struct Sse2 {
     static constexpr unsigned kLaneBits = 1;
     // Whether the rare refinement of accented letters is out of line. A
     // call with vectors makes GCC realign the stack in the walk's first
-    // function, ten instructions a call, so it is inline there; the walk on
-    // from there calls it out of line.
+    // function, on every call (bench/README.md), so it is inline there; the
+    // walk on from there calls it out of line.
     static constexpr bool kRareOutOfLine = false;
 
     // The page rule: the aligned block at p, and the 16 bytes at any p.
