@@ -361,11 +361,18 @@ TEST(SanitizerDeathTest, ReportsAStringWithoutItsNul) {
 #ifndef ANYFORM_UNDER_EMULATOR
     GTEST_FLAG_SET(death_test_style, "threadsafe");
 #endif
+    // HWAddressSanitizer tags each area at random, and where the tag is the
+    // one that stands for its short granule's size, 4 here, about one area in
+    // 255, the byte past it passes the check: so the routine is given a few
+    // new areas in turn, all kept until the end, and one of them is reported.
     const auto overrun = [](int (*routine)(const char*, const char*), const char* rhs) {
-        const std::unique_ptr<char[]> area(new char[4]);
-        std::memcpy(area.get(), "abcd", 4);
-        volatile int result = routine(area.get(), rhs);
-        (void)result;
+        std::unique_ptr<char[]> areas[16];
+        for (std::unique_ptr<char[]>& area : areas) {
+            area.reset(new char[4]);
+            std::memcpy(area.get(), "abcd", 4);
+            volatile int result = routine(area.get(), rhs);
+            (void)result;
+        }
     };
     EXPECT_DEATH(overrun(mystrcmp, "abcdef"), kOverrun);
     EXPECT_DEATH(overrun(mystrcasecmp, "ABCDEF"), kOverrun);
