@@ -143,9 +143,9 @@ bool under_valgrind() {
 // vector paths, Advanced SIMD on AArch64, which every such CPU has, and
 // SSE2 on an x86-64 whose loader runs no resolvers.
 [[maybe_unused]] constexpr Path kBuildPath = kByteSanitizer ? Path::kBytes
-                            : kNeonPath    ? Path::kNeon
-                            : kX86Paths    ? Path::kSse2
-                                           : Path::kBytes;
+                                             : kNeonPath    ? Path::kNeon
+                                             : kX86Paths    ? Path::kSse2
+                                                            : Path::kBytes;
 
 // The path the routines take: where they choose at load, the byte loop
 // under valgrind, else AVX2 where the CPU has it and SSE2 on every other
@@ -201,9 +201,7 @@ struct Routines {
     static int ncmp(const char* lhs, const char* rhs, int count) {
         return strncmp_by<On<P>>(lhs, rhs, count);
     }
-    static int casecmp(const char* lhs, const char* rhs) {
-        return strcasecmp_by<On<P>>(lhs, rhs);
-    }
+    static int casecmp(const char* lhs, const char* rhs) { return strcasecmp_by<On<P>>(lhs, rhs); }
     static int ncasecmp(const char* lhs, const char* rhs, int count) {
         return strncasecmp_by<On<P>>(lhs, rhs, count);
     }
@@ -364,7 +362,8 @@ extern "C" {
 int mystrcmp(const char* lhs, const char* rhs) __attribute__((ifunc("anyform_resolve_mystrcmp")));
 int mystrncmp(const char* lhs, const char* rhs, int count)
     __attribute__((ifunc("anyform_resolve_mystrncmp")));
-int mystrcasecmp(const char* lhs, const char* rhs) __attribute__((ifunc("anyform_resolve_mystrcasecmp")));
+int mystrcasecmp(const char* lhs, const char* rhs)
+    __attribute__((ifunc("anyform_resolve_mystrcasecmp")));
 int mystrncasecmp(const char* lhs, const char* rhs, int count)
     __attribute__((ifunc("anyform_resolve_mystrncasecmp")));
 

@@ -98,17 +98,22 @@ template <GranuleRule T, Mode M>
     // before the last, and those follow one at a time.
     for (;; left -= 4 * T::kWidth) {
         if (M.bounded && left < 4 * T::kWidth) break;
-        if (const Lanes<T> found = stops_in_step(kAll<T>)) return difference_at(step + lowest<T>(found));
+        if (const Lanes<T> found = stops_in_step(kAll<T>))
+            return difference_at(step + lowest<T>(found));
         step += T::kWidth;
-        if (const Lanes<T> found = stops_in_step(kAll<T>)) return difference_at(step + lowest<T>(found));
+        if (const Lanes<T> found = stops_in_step(kAll<T>))
+            return difference_at(step + lowest<T>(found));
         step += T::kWidth;
-        if (const Lanes<T> found = stops_in_step(kAll<T>)) return difference_at(step + lowest<T>(found));
+        if (const Lanes<T> found = stops_in_step(kAll<T>))
+            return difference_at(step + lowest<T>(found));
         step += T::kWidth;
-        if (const Lanes<T> found = stops_in_step(kAll<T>)) return difference_at(step + lowest<T>(found));
+        if (const Lanes<T> found = stops_in_step(kAll<T>))
+            return difference_at(step + lowest<T>(found));
         step += T::kWidth;
     }
     for (; left != 0; left -= T::kWidth) {
-        if (const Lanes<T> found = stops_in_step(kAll<T>)) return difference_at(step + lowest<T>(found));
+        if (const Lanes<T> found = stops_in_step(kAll<T>))
+            return difference_at(step + lowest<T>(found));
         step += T::kWidth;
     }
     const Lanes<T> found = stops_in_step(tail);
@@ -231,7 +236,8 @@ template <GranuleRule T, Mode M>
     };
     const std::size_t last = last_step<T>(count + s.lead_depth);
     if (last != 0) {
-        if (const Lanes<T> found = stops_then_next(T::load(s.lead), keep)) return s.result(step, found);
+        if (const Lanes<T> found = stops_then_next(T::load(s.lead), keep))
+            return s.result(step, found);
         keep = kAll<T>;
         // Two steps a turn, so that the loop's own branch is taken half as
         // often; `left` is the bytes from the turn's first step to the last,
@@ -294,7 +300,7 @@ int granule_walk(const unsigned char* a, const unsigned char* b, std::size_t cou
     // hands over.
     const auto second = first + static_cast<std::ptrdiff_t>(kWidth);
     if (const int end = walk.step(T::load(block_of<T>(a) + kWidth),
-                                   T::load(block_of<T>(b) + kWidth), second, kAll<T>);
+                                  T::load(block_of<T>(b) + kWidth), second, kAll<T>);
         end != kGoOn) {
         return end;
     }

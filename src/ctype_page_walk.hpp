@@ -3,15 +3,14 @@
 // guarantees readable, so it cannot fault where the byte loop would not.
 // Loads may then start anywhere, and the walk goes:
 //
-//   a first step of a whole vector of each string from its first byte,
-//   where neither lies within a vector of its page's end; where one does,
-//   the pairs before a's first aligned block are taken one at a time, out
-//   of line;
+//   four vectors of each string from its first byte, a branch each, where
+//   neither lies within four vectors of its page's end; out of line, where
+//   one does, one such vector where neither lies within one, else the pairs
+//   before a's first aligned block one at a time;
 //
 //   then a's aligned blocks, each against the vector of b's bytes where they
-//   lie, the first three one at a time and then four to a branch; the
-//   strings' distances to their pages' ends are looked at once for all the
-//   steps that fit in them;
+//   lie, four steps to a branch; the strings' distances to their pages' ends
+//   are looked at once for all the steps that fit in them;
 //
 //   and where b's next vector would reach into its next page, the step that
 //   ends at its page's end first: once it has matched, b's next page holds
@@ -115,8 +114,8 @@ template <PageRule T, Mode M>
     std::size_t steps = steps_from(i);
     for (;;) {
         // Four steps a branch, while the count, if any, reaches them all.
-        // The four steps' stop masks are joined by OR, not their vectors by
-        // a minimum, as glibc does: a stop's lane is then set whatever the
+        // The four steps' stop masks are joined by OR, where glibc takes the
+        // minimum of their vectors: a stop's lane is then set whatever the
         // bytes past a string's end hold, and memcheck can see that no
         // branch depends on those.
         const std::size_t groups = M.bounded && (count - i) / (4 * kWidth) < steps / 4
@@ -160,7 +159,7 @@ template <PageRule T, Mode M>
             const std::size_t back = kWidth - left;
             const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(i - back);
             const int end_of_page = walk.step(T::load_any(a + first), T::load_block(b + first),
-                                               first, lanes_from<T>(static_cast<unsigned>(back)));
+                                              first, lanes_from<T>(static_cast<unsigned>(back)));
             if (end_of_page != kGoOn) return end_of_page;
             // Pairs i to i + left - 1 matched: b's next page holds its byte
             // i + left, which the walk has now reached.
@@ -185,8 +184,8 @@ std::size_t first_block(const unsigned char* a) {
 // stays out of their way.
 template <PageRule T, Mode M>
 [[gnu::noinline, gnu::cold]] int page_walk_near_end(const unsigned char* a, const unsigned char* b,
-                                                     std::size_t count,
-                                                     const unsigned char* fold_map) {
+                                                    std::size_t count,
+                                                    const unsigned char* fold_map) {
     const std::size_t aligned = first_block<T>(a);
     if (!near_page_end<T>(a) && !near_page_end<T>(b)) {
         // A vector of each string from pair 0, which the caller guarantees:
@@ -211,7 +210,8 @@ template <PageRule T, Mode M>
 // first bytes. Most strings that go on past the first vector end here.
 template <PageRule T, Mode M>
 [[gnu::always_inline]] inline int page_walk_second(const unsigned char* a, const unsigned char* b,
-                                       std::size_t count, const unsigned char* fold_map) {
+                                                   std::size_t count,
+                                                   const unsigned char* fold_map) {
     constexpr std::size_t kWidth = T::kWidth;
     const Walk<T, M> walk{a, b, count, fold_map};
     for (std::size_t i = kWidth; i < 4 * kWidth; i += kWidth) {
@@ -222,7 +222,9 @@ template <PageRule T, Mode M>
     return page_walk_blocks<T, M>(a, b, count, fold_map, 3 * kWidth + first_block<T>(a));
 }
 
-// The walk of ctype_paths.hpp under the page rule.
+// The walk of ctype_paths.hpp under the page rule. Its first step stands
+// apart from the next three: in one loop with them, GCC 12 gives most calls
+// that end in it two to five instructions more (bench/README.md).
 template <PageRule T, Mode M>
 int page_walk(const unsigned char* a, const unsigned char* b, std::size_t count,
               const unsigned char* fold_map) {

@@ -126,7 +126,9 @@ constexpr unsigned lowest(Lanes<T> lanes) {
 }
 
 // The address of p, for the arithmetic of blocks and pages.
-inline std::uintptr_t address(const unsigned char* p) { return reinterpret_cast<std::uintptr_t>(p); }
+inline std::uintptr_t address(const unsigned char* p) {
+    return reinterpret_cast<std::uintptr_t>(p);
+}
 
 // The mask of the lanes where the walk stops, given the mask `same` of the
 // lanes where x and y count as the same: where they differ, and when a NUL
@@ -262,8 +264,8 @@ struct Walk {
     // not reach are left out here.
     [[gnu::always_inline]] int step(typename T::Vec x, typename T::Vec y, std::ptrdiff_t first,
                                     Lanes<T> keep) const {
-        if (M.bounded && static_cast<std::ptrdiff_t>(count) - first <=
-                             static_cast<std::ptrdiff_t>(T::kWidth)) {
+        if (M.bounded &&
+            static_cast<std::ptrdiff_t>(count) - first <= static_cast<std::ptrdiff_t>(T::kWidth)) {
             return last_step(x, y, first, keep);
         }
         return step_within(x, y, first, keep);
@@ -280,8 +282,7 @@ struct Walk {
             // from a difference: where it folds the first stop's bytes to one
             // byte, not NUL, the stops are looked for again with such pairs.
             if (const int result = difference(i); result != 0 || a[i] == 0) return result;
-            if (const Lanes<T> accented =
-                    accented_stops<T, M, kRareOutOfLine>(x, y, same, keep)) {
+            if (const Lanes<T> accented = accented_stops<T, M, kRareOutOfLine>(x, y, same, keep)) {
                 return difference(static_cast<std::size_t>(first) + lowest<T>(accented));
             }
         }
@@ -289,8 +290,8 @@ struct Walk {
     }
 
     // The same, for the step in which a bound's count ends.
-    [[gnu::always_inline]] int last_step(typename T::Vec x, typename T::Vec y,
-                                         std::ptrdiff_t first, Lanes<T> keep) const {
+    [[gnu::always_inline]] int last_step(typename T::Vec x, typename T::Vec y, std::ptrdiff_t first,
+                                         Lanes<T> keep) const {
         const auto pairs = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(count) - first);
         const int result = step_within(x, y, first, keep & lanes_up_to<T>(pairs));
         return result == kGoOn ? 0 : result;
@@ -310,28 +311,28 @@ struct Walk {
 // PATH_strncmp, whole, as WALK on the traits T. A file of traits ends with
 // it, inside namespace anyform. The exact walks read no fold table.
 // NOLINTBEGIN(bugprone-macro-parentheses)
-#define ANYFORM_PATH_ON(PATH, WALK, T)                                                       \
-    static_assert(Traits<T>);                                                                \
-    template <Mode M>                                                                        \
-    int walk_##PATH(const unsigned char* a, const unsigned char* b, std::size_t count,       \
-                    const unsigned char* fold_map) {                                         \
-        return WALK<T, M>(a, b, count, fold_map);                                            \
-    }                                                                                        \
-    template int walk_##PATH<kStrcasecmp>(const unsigned char*, const unsigned char*,        \
-                                          std::size_t, const unsigned char*);                \
-    template int walk_##PATH<kStrncasecmp>(const unsigned char*, const unsigned char*,       \
-                                           std::size_t, const unsigned char*);               \
-    namespace {                                                                              \
-    struct Exact {                                                                           \
-        template <Mode M>                                                                    \
-        static int walk(const unsigned char* a, const unsigned char* b, std::size_t count) { \
-            return WALK<T, M>(a, b, count, nullptr);                                         \
-        }                                                                                    \
-    };                                                                                       \
-    }                                                                                        \
-    int PATH##_strcmp(const char* lhs, const char* rhs) { return strcmp_by<Exact>(lhs, rhs); } \
-    int PATH##_strncmp(const char* lhs, const char* rhs, int count) {                        \
-        return strncmp_by<Exact>(lhs, rhs, count);                                           \
+#define ANYFORM_PATH_ON(PATH, WALK, T)                                                             \
+    static_assert(Traits<T>);                                                                      \
+    template <Mode M>                                                                              \
+    int walk_##PATH(const unsigned char* a, const unsigned char* b, std::size_t count,             \
+                    const unsigned char* fold_map) {                                               \
+        return WALK<T, M>(a, b, count, fold_map);                                                  \
+    }                                                                                              \
+    template int walk_##PATH<kStrcasecmp>(const unsigned char*, const unsigned char*, std::size_t, \
+                                          const unsigned char*);                                   \
+    template int walk_##PATH<kStrncasecmp>(const unsigned char*, const unsigned char*,             \
+                                           std::size_t, const unsigned char*);                     \
+    namespace {                                                                                    \
+    struct Exact {                                                                                 \
+        template <Mode M>                                                                          \
+        static int walk(const unsigned char* a, const unsigned char* b, std::size_t count) {       \
+            return WALK<T, M>(a, b, count, nullptr);                                               \
+        }                                                                                          \
+    };                                                                                             \
+    }                                                                                              \
+    int PATH##_strcmp(const char* lhs, const char* rhs) { return strcmp_by<Exact>(lhs, rhs); }     \
+    int PATH##_strncmp(const char* lhs, const char* rhs, int count) {                              \
+        return strncmp_by<Exact>(lhs, rhs, count);                                                 \
     }
 // NOLINTEND(bugprone-macro-parentheses)
 
