@@ -270,8 +270,8 @@ TEST_P(PathTest, StartsNearAPageEndAndRunsIntoTheNext) {
     Guarded right(2 * kPage);
     Guarded far(3 * kPage);
     for (std::size_t k = 1; k <= kNearEnd; ++k) {
-        for (const std::size_t m : {k, std::size_t{1}, std::size_t{33}, std::size_t{128}, kNearEnd,
-                                    kPage}) {
+        for (const std::size_t m :
+             {k, std::size_t{1}, std::size_t{33}, std::size_t{128}, kNearEnd, kPage}) {
             const bool right_far = m == kPage;
             const std::size_t n = kPage - 1 + (right_far ? k : std::min(k, m));
             std::string x = text(n, 17);
@@ -471,5 +471,34 @@ TEST(ChosenPath, IsTheFastestTheCpuHas) {
     EXPECT_EQ(anyform::chosen_path(), why != nullptr ? Path::kBytes : fastest_path(features))
         << (why != nullptr ? why : "the fastest path");
 }
+
+// The routines choose their path as the loader relocates the program,
+// before the compiler's runtime has read the CPU. A resolver of the test's
+// own runs then too and asks the module the same question, so that a choice
+// that read the CPU before it was read shows.
+#if defined(ANYFORM_X86_PATHS) && !defined(ANYFORM_BYTE_SANITIZER) && defined(__GLIBC__)
+Path path_at_load = Path::kNeon;  // no x86-64 resolver gives it
+
+int probe() { return 0; }
+
+}  // namespace
+
+extern "C" {
+// NOLINTNEXTLINE(readability-identifier-naming): a C name, which the ifunc below names
+[[gnu::visibility("hidden")]] decltype(probe)* anyform_test_resolve_probe() {
+    path_at_load = anyform::chosen_path();
+    return probe;
+}
+}
+
+namespace {
+
+int probe_at_load() __attribute__((ifunc("anyform_test_resolve_probe")));
+
+TEST(ChosenPath, IsTheSameWhenTheLoaderAsks) {
+    EXPECT_EQ(probe_at_load(), 0);
+    EXPECT_EQ(path_at_load, anyform::chosen_path()) << "the choice made as the program is loaded";
+}
+#endif
 
 }  // namespace

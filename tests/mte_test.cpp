@@ -163,8 +163,8 @@ void compare(Mismatches& mismatches, const Way& way, const Way& bytes, Tagged& l
         mismatches.expect({"mystrncmp", x, y, lhs, rhs, count}, way.ncmp(lhs, rhs, count),
                           bytes.ncmp(lhs, rhs, count));
         const int folded = differ_folded ? INT_MAX : len;
-        mismatches.expect({"mystrncasecmp", x, y, lhs, rhs, folded},
-                          way.ncasecmp(lhs, rhs, folded), bytes.ncasecmp(lhs, rhs, folded));
+        mismatches.expect({"mystrncasecmp", x, y, lhs, rhs, folded}, way.ncasecmp(lhs, rhs, folded),
+                          bytes.ncasecmp(lhs, rhs, folded));
     }
 }
 
@@ -199,7 +199,8 @@ int main() {
         Tagged probe(3);
         const unsigned char* across = probe.across("abcdefgh");
         if (load_faults(across - 8)) fail("a load within a string's own granule faulted");
-        if (!load_faults(across)) fail("a load across two granules did not fault: tags are not checked");
+        if (!load_faults(across))
+            fail("a load across two granules did not fault: tags are not checked");
     }
     std::printf("a 16-byte load across two granules faults\n");
     int status = 77;
