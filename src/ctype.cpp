@@ -285,6 +285,28 @@ int strncasecmp_on(const char* lhs, const char* rhs, int count) {
     return Routines<P>::ncasecmp(lhs, rhs, count);
 }
 
+PathRoutines routines_of(Path path) {
+#ifdef ANYFORM_X86_PATHS
+    if (path == Path::kSse2) {
+        return {sse2_strcmp, sse2_strncmp, strcasecmp_by<On<Path::kSse2>>,
+                strncasecmp_by<On<Path::kSse2>>};
+    }
+    if (path == Path::kAvx2) {
+        return {avx2_strcmp, avx2_strncmp, strcasecmp_by<On<Path::kAvx2>>,
+                strncasecmp_by<On<Path::kAvx2>>};
+    }
+#endif
+#ifdef ANYFORM_NEON_PATH
+    if (path == Path::kNeon) {
+        return {neon_strcmp, neon_strncmp, strcasecmp_by<On<Path::kNeon>>,
+                strncasecmp_by<On<Path::kNeon>>};
+    }
+#endif
+    static_cast<void>(path);
+    return {strcmp_by<On<Path::kBytes>>, strncmp_by<On<Path::kBytes>>,
+            strcasecmp_by<On<Path::kBytes>>, strncasecmp_by<On<Path::kBytes>>};
+}
+
 #define ANYFORM_PATH(P)                                        \
     template int strcmp_on<P>(const char*, const char*);       \
     template int strncmp_on<P>(const char*, const char*, int); \

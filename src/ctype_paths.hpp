@@ -67,6 +67,16 @@ int strcasecmp_on(const char* lhs, const char* rhs);
 template <Path P>
 int strncasecmp_on(const char* lhs, const char* rhs, int count);
 
+// The four functions of one path that the routines are bound to when that
+// path is chosen, for a test to hold the binding to.
+struct PathRoutines {
+    int (*cmp)(const char*, const char*);
+    int (*ncmp)(const char*, const char*, int);
+    int (*casecmp)(const char*, const char*);
+    int (*ncasecmp)(const char*, const char*, int);
+};
+PathRoutines routines_of(Path path);
+
 // What a walk compares and where it ends. Each routine's walk has a name,
 // and the walk is chosen by it: walk<T, kStrncmp>.
 struct Mode {

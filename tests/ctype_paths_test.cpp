@@ -6,9 +6,12 @@
 // header; the installed API offers none of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -417,6 +420,92 @@ TEST_P(PathTest, AgreesWithTheModelOnRandomInputs) {
     }
 }
 
+TEST_P(PathTest, AccentedPairThenADifferenceInOneTurn) {
+    // Runs of a with Ä against ä at p, then b against c at q: p over the
+    // first turns of four steps of each width, q in the same step, the next
+    // ones and the turn after. A walk that took the accented pair for the
+    // end, or decided its turn again without one of the turn's steps, misses
+    // the difference.
+    Guarded left;
+    Guarded right;
+    constexpr std::size_t kLength = 400;
+    for (const unsigned lead : {0U, 1U, 16U, 31U}) {
+        for (const unsigned other : {0U, 7U}) {
+            for (std::size_t p = 48; p < 320; ++p) {
+                for (const std::size_t after :
+                     {1, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 95, 96, 97, 111, 127, 128}) {
+                    const std::size_t q = p + after;
+                    if (q >= kLength) break;
+                    std::string x(kLength, 'a');
+                    std::string y = x;
+                    x[p] = '\xC4';
+                    y[p] = '\xE4';
+                    x[q] = 'b';
+                    y[q] = 'c';
+                    const char* lhs = left.string_at(lead, x);
+                    const char* rhs = right.string_at(other, y);
+                    const int count = static_cast<int>(q);
+                    mismatches_.expect({"mystrcasecmp", x, y, lhs, rhs}, on_.casecmp(lhs, rhs), -1);
+                    mismatches_.expect({"mystrcasecmp", y, x, rhs, lhs}, on_.casecmp(rhs, lhs), 1);
+                    mismatches_.expect({"mystrncasecmp", x, y, lhs, rhs, count + 1},
+                                       on_.ncasecmp(lhs, rhs, count + 1), -1);
+                    mismatches_.expect({"mystrncasecmp", y, x, rhs, lhs, count + 1},
+                                       on_.ncasecmp(rhs, lhs, count + 1), 1);
+                    mismatches_.expect({"mystrncasecmp", x, y, lhs, rhs, count},
+                                       on_.ncasecmp(lhs, rhs, count), 0);
+                }
+            }
+        }
+    }
+}
+
+TEST_P(PathTest, FoldIgnoresTheGlobalMaps) {
+    // The global maps are the program's to change; the fold is the module's
+    // own. With both maps folding nothing, rows whose result the folded pair
+    // at their stop decides give what the fold table says, at a stop in
+    // each kind of step and at a page's end.
+    struct Saved {
+        unsigned char lower[256];
+        unsigned char upper[256];
+        Saved() {
+            std::copy_n(tToLOW, 256, lower);
+            std::copy_n(tToUP, 256, upper);
+            for (int c = 0; c < 256; ++c) tToLOW[c] = tToUP[c] = static_cast<unsigned char>(c);
+        }
+        ~Saved() {
+            std::copy_n(lower, 256, tToLOW);
+            std::copy_n(upper, 256, tToUP);
+        }
+        Saved(const Saved&) = delete;
+        Saved& operator=(const Saved&) = delete;
+    } saved;
+    const struct {
+        int line;
+        std::string_view lhs, rhs;
+    } tails[] = {
+        {__LINE__, "A", "b"},          // -1, where the map that folds nothing gives -33
+        {__LINE__, "b", "A"},          // 1
+        {__LINE__, "a", "B"},          // -1
+        {__LINE__, "\xC4", "\xE4"},    // Ä, ä: 0
+        {__LINE__, "\xC4x", "\xE4y"},  // Äx, äy: -1
+        {__LINE__, "\xD9", "\xF6"},    // Ù, ö: 3
+        {__LINE__, "Z\xDC", "z\xFC"},  // ZÜ, zü: 0
+    };
+    Guarded left;
+    Guarded right;
+    for (const auto& tail : tails) {
+        SCOPED_TRACE(testing::Message() << "row at line " << tail.line);
+        for (const std::size_t n : {0, 5, 31, 32, 33, 63, 64, 100, 127, 128, 129, 200, 257, 300}) {
+            const std::string prefix = text(n, 19);
+            const std::string x = prefix + std::string(tail.lhs);
+            const std::string y = prefix + std::string(tail.rhs);
+            const int len = static_cast<int>(x.size());
+            strings(left.string_at(3, x), right.string_at(9, y), x, y, {len + 1, INT_MAX, -1});
+            strings(left.string(x), right.string(y), x, y, {len + 1, INT_MAX});
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, PathTest, testing::ValuesIn(ways()),
                          [](const testing::TestParamInfo<Way>& info) { return info.param.name; });
 
@@ -470,6 +559,77 @@ TEST(ChosenPath, IsTheFastestTheCpuHas) {
     const char* const why = byte_loop_on_purpose();
     EXPECT_EQ(anyform::chosen_path(), why != nullptr ? Path::kBytes : fastest_path(features))
         << (why != nullptr ? why : "the fastest path");
+}
+
+// The paths this build has, as its configuration names them apart from the
+// module's own macros, are the ones has_path gives: otherwise a path's
+// tests would be skipped, and it would be tested nowhere.
+TEST(ChosenPath, HasPathGivesThePathsOfTheBuild) {
+    const std::string_view configured = ANYFORM_TEST_CONFIGURED_PATHS;
+    EXPECT_TRUE(anyform::has_path(Path::kBytes));
+    EXPECT_EQ(anyform::has_path(Path::kSse2), configured == "x86-64");
+    EXPECT_EQ(anyform::has_path(Path::kAvx2),
+              configured == "x86-64" && cpu::can_run_avx2(cpu::read()));
+    EXPECT_EQ(anyform::has_path(Path::kNeon), configured == "aarch64");
+}
+
+// Why the routines' path is fixed when the module is compiled, or nullptr
+// where they choose it as the program is loaded.
+const char* path_fixed_because() {
+    if constexpr (kByteSanitizer) return "a sanitizer that checks each byte keeps the byte loop";
+    if constexpr (kNeonPath) return "every AArch64 CPU takes Advanced SIMD";
+    if constexpr (!kX86Paths) return "this build has no vector paths";
+#ifndef __GLIBC__
+    return "only glibc's loader runs the resolvers";
+#endif
+    return nullptr;
+}
+
+// The address of f as an integer that the compiler cannot reason about:
+// clang folds a comparison of two distinct functions' addresses to false.
+std::uintptr_t address_of(const void* f) {
+    volatile std::uintptr_t laundered = reinterpret_cast<std::uintptr_t>(f);
+    return laundered;
+}
+
+// The function a call of routine f reaches. A position-independent program
+// reads f's address from a slot the loader filled with what the resolver
+// returned. Elsewhere the linker gives an indirect function a PLT entry as
+// its address, which jumps through such a slot: `jmp *slot(%rip)`, after an
+// endbr64 and a bnd prefix where the program has them.
+template <class F>
+std::uintptr_t bound_to(F* f) {
+#ifdef __PIE__
+    return address_of(reinterpret_cast<const void*>(f));
+#else
+    const auto* code = reinterpret_cast<const unsigned char*>(f);
+    if (std::memcmp(code, "\xF3\x0F\x1E\xFA", 4) == 0) code += 4;  // endbr64
+    if (*code == 0xF2) ++code;                                     // bnd
+    if (code[0] != 0xFF || code[1] != 0x25) return address_of(code);
+    std::int32_t offset = 0;
+    std::memcpy(&offset, code + 2, sizeof offset);
+    std::uintptr_t target = 0;
+    std::memcpy(&target, code + 6 + offset, sizeof target);
+    return target;
+#endif
+}
+
+// Each routine is bound to the chosen path's own function, as the test reads
+// the CPU itself: a resolver that bound another path's would give the same
+// results, only slower, or die on a CPU without AVX2.
+TEST(ChosenPath, EachRoutineIsBoundToThePathsOwn) {
+    if (const char* why = path_fixed_because()) GTEST_SKIP() << "the path is fixed: " << why;
+    const Path path = byte_loop_on_purpose() != nullptr ? Path::kBytes : fastest_path(cpu::read());
+    const anyform::PathRoutines own = anyform::routines_of(path);
+    const auto own_address = [](auto* f) { return address_of(reinterpret_cast<const void*>(f)); };
+    EXPECT_EQ(bound_to(mystrcmp), own_address(own.cmp))
+        << "mystrcmp on " << testing::PrintToString(path);
+    EXPECT_EQ(bound_to(mystrncmp), own_address(own.ncmp))
+        << "mystrncmp on " << testing::PrintToString(path);
+    EXPECT_EQ(bound_to(mystrcasecmp), own_address(own.casecmp))
+        << "mystrcasecmp on " << testing::PrintToString(path);
+    EXPECT_EQ(bound_to(mystrncasecmp), own_address(own.ncasecmp))
+        << "mystrncasecmp on " << testing::PrintToString(path);
 }
 
 // The routines choose their path as the loader relocates the program,
