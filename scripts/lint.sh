@@ -42,14 +42,16 @@ fi
 # One command a file: the tests' objects and the fuzzers compile the
 # module's sources again, and the tests' command is the one kept, as it
 # compiles the entry points the library leaves out. The consumers that the
-# install test builds against an installed header have no command here;
-# they are checked as the C++11 and C99 they are built as, against the same
-# headers in the source tree. Nor has the AArch64 walk, which this build does
-# not compile: it is checked for that target, with the cross compiler's C++
-# library.
+# install test builds against an installed header are checked as the C++11
+# and C99 they are built as there, against the same headers in the source
+# tree, in place of any command the build has for them (the C consumer's
+# under MemorySanitizer). The AArch64 walk, which this build does not
+# compile, has none: it is checked for that target, with the cross
+# compiler's C++ library.
 database=$build/tidy
 mkdir -p "$database"
 jq --arg root "$root" --arg build "$root/$build" '
+    map(select(.file != ($root + "/tests/consumer/c/app.c"))) |
     group_by(.file) | map(sort_by([(.command | test("-fsanitize")),
                                    (.command | test("-DANYFORM_CTYPE_TESTING") | not)]) | .[0]) + [{
         directory: $build,

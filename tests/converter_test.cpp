@@ -225,37 +225,50 @@ TEST(Converter, ReportsWriteErrors) {
 // failure was met. An interrupted write or poll is no failure, and the whole
 // line arrives. A write that fails once is one: the first, of the first
 // full block, so nothing arrives, and no later write may go on as if it
-// had not failed. A close of standard output that fails after taking the
-// line is one too.
+// had not failed. A poll that fails with a real error is one too, met once
+// the pipe is full: what arrived is a start of the line, and no more is
+// written. So is a close of standard output that fails after taking the
+// line. The poll library also tells the timeout it was given, -1: the
+// program waits until the pipe takes more, and does not spin on it.
 TEST(Converter, HandlesCallsThatFailOnce) {
     if (*kNoPreload != 0) GTEST_SKIP() << kNoPreload;
     const std::string arg = random_bytes(131070);  // eleven blocks of output
     const std::string line = line_for(arg);
+    enum class Arrives { kLine, kNothing, kStart };  // kStart: a start of the line, not all
     const struct {
         int line;
         const char* library;
         Stdout where;
         std::string told;  // what the library says when it fails the call
-        std::string out;   // what arrives
-        std::string err;   // what anyform reports after that
+        Arrives arrives;
+        std::string err;  // what anyform reports after that
         int status;
     } cases[] = {
         {__LINE__, ANYFORM_FAIL_ONCE_WRITE_EINTR, Stdout::kCaptured, "fail_once: write: EINTR\n",
-         line, "", 0},
-        {__LINE__, ANYFORM_FAIL_ONCE_WRITE_EIO, Stdout::kCaptured, "fail_once: write: EIO\n", "",
-         write_error(EIO), 1},
+         Arrives::kLine, "", 0},
+        {__LINE__, ANYFORM_FAIL_ONCE_WRITE_EIO, Stdout::kCaptured, "fail_once: write: EIO\n",
+         Arrives::kNothing, write_error(EIO), 1},
         // The pipe fills long before the slow reader has taken the line.
-        {__LINE__, ANYFORM_FAIL_ONCE_POLL, Stdout::kNonBlocking, "fail_once: poll: EINTR\n", line,
-         "", 0},
-        {__LINE__, ANYFORM_FAIL_ONCE_CLOSE, Stdout::kCaptured, "fail_once: close: EIO\n", line,
-         write_error(EIO), 1},
+        {__LINE__, ANYFORM_FAIL_ONCE_POLL_EINTR, Stdout::kNonBlocking,
+         "fail_once: poll: EINTR, timeout -1\n", Arrives::kLine, "", 0},
+        {__LINE__, ANYFORM_FAIL_ONCE_POLL_ENOMEM, Stdout::kNonBlocking,
+         "fail_once: poll: ENOMEM, timeout -1\n", Arrives::kStart, write_error(ENOMEM), 1},
+        {__LINE__, ANYFORM_FAIL_ONCE_CLOSE, Stdout::kCaptured, "fail_once: close: EIO\n",
+         Arrives::kLine, write_error(EIO), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case at line " << c.line);
         Result r;
         ASSERT_NO_FATAL_FAILURE(
             run({.argv = {"anyform", arg}, .where = c.where, .preload = c.library}, r));
-        EXPECT_TRUE(matches(r.out, c.out));
+        switch (c.arrives) {
+            case Arrives::kLine: EXPECT_TRUE(matches(r.out, line)); break;
+            case Arrives::kNothing: EXPECT_TRUE(matches(r.out, "")); break;
+            case Arrives::kStart:
+                EXPECT_TRUE(r.out.size() < line.size() && line.starts_with(r.out))
+                    << (r.out == line ? "the whole line arrived" : matches(r.out, line).message());
+                break;
+        }
         EXPECT_EQ(r.err, c.told + c.err);
         EXPECT_EQ(r.status, c.status);
     }
