@@ -17,6 +17,7 @@
 #       cxx=CXX cxxflags=FLAGS cc=CC cflags=FLAGS [clibs=LIBRARIES]
 #       [toolchain=FILE] [readelf=READELF] [nm=NM] [emulator=WORD...]
 #       [env_option=OPTION] [python=PYTHON] [no_python=REASON]
+#       [no_static=REASON]
 #
 # The directories are the build's own install directories, relative to the
 # prefix; the build type may be empty. clibs are what a C program links
@@ -26,6 +27,8 @@
 # runs what was built; env_option is the emulator's option that sets a
 # variable for its guest alone (qemu's -E). python is the interpreter that runs the Python
 # consumer, in a shared build; without it, no_python says why there is none.
+# no_static says why no program can be linked statically, as under a
+# sanitizer, whose runtime must be loaded.
 set -euo pipefail
 
 declare -A arg
@@ -296,3 +299,28 @@ cmake_consumer c shared
 cmake_consumer c static -Danyform_USE_STATIC_LIBS=ON
 pkg_config_consumer c anyform-ctype shared
 pkg_config_consumer c anyform-ctype-static static
+
+# A static program, linked with -static or -static-pie, applies the
+# routines' relocations before the C library has set up thread-local
+# storage, and its start runs their resolvers then: the C consumer, which
+# calls every routine, against the archive, with the build's flags and
+# without them, as a program built otherwise (without LTO, say) links it.
+# static_program LINK NAME FLAGS: links it with LINK and FLAGS, checks that
+# it needs no shared library, and runs it.
+static_program() {
+    local link=$1 flags=$3 app=$work/static$1-$2 module_flags
+    echo "== static C consumer, $link, ${flags:-no flags}"
+    module_flags=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config --cflags --libs anyform-ctype-static)
+    # shellcheck disable=SC2086 # the flags are words
+    "$cc" -std=c99 $flags "$here/consumer/c/app.c" $module_flags $clibs "$link" -o "$app"
+    if "$readelf" -d "$app" | grep -qF '(NEEDED)'; then fail "$app needs a shared library"; fi
+    run "$app" || fail "the static C consumer, $link, ${flags:-no flags}, ended with status $?"
+}
+if [[ -n ${arg[no_static]-} ]]; then
+    echo "install_consumers: not linking static programs: ${arg[no_static]}"
+else
+    for link in -static -static-pie; do
+        static_program "$link" build "$cflags"
+        if [[ -n $cflags ]]; then static_program "$link" plain ""; fi
+    done
+fi
