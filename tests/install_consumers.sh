@@ -100,6 +100,31 @@ for file in "$bin/anyform" "$man/man1/anyform.1" "$include/anyform/ctype.h" \
             "$lib/cmake/anyform/anyform-ctype-$kind-targets.cmake" "$doc/LICENSE"; do
     [[ -f $file ]] || fail "${file#"$prefix"/} was not installed"
 done
+# The pkg-config files name the prefix they were installed under.
+for pc in "$lib"/pkgconfig/anyform-ctype*.pc; do
+    grep -qxF "prefix=$prefix" "$pc" || fail "${pc#"$prefix"/} does not name the prefix $prefix"
+done
+
+# A distribution's install: the prefix /usr, staged under DESTDIR, its
+# pkg-config files read by a pkg-config that leaves out the system's own
+# directories, as a distribution's does. A consumer then gets the library's
+# name alone, and through the static module the archive's path.
+echo "== a /usr install staged with DESTDIR"
+stage=$work/stage
+DESTDIR=$stage "$cmake" --install "$build" --prefix /usr >/dev/null
+system_pkg_config() {
+    PKG_CONFIG_PATH=$stage/usr/${arg[libdir]}/pkgconfig \
+        PKG_CONFIG_SYSTEM_LIBRARY_PATH=/usr/${arg[libdir]}:/usr/lib \
+        PKG_CONFIG_SYSTEM_INCLUDE_PATH=/usr/${arg[includedir]} pkg-config "$@"
+}
+flags=$(system_pkg_config --cflags --libs anyform-ctype)
+[[ $flags =~ ^\ *-lanyform_ctype\ *$ ]] ||
+    fail "anyform-ctype of a /usr install gives '$flags', not -lanyform_ctype alone"
+if [[ $kind == static ]]; then
+    flags=$(system_pkg_config --cflags --libs anyform-ctype-static)
+    [[ $flags =~ ^\ */usr/${arg[libdir]}/$archive\ *$ ]] ||
+        fail "anyform-ctype-static of a /usr install gives '$flags', not /usr/${arg[libdir]}/$archive"
+fi
 
 # check_kind KIND: the files of one kind of library are installed: the
 # archive, with its pkg-config module, or the shared object with its SONAME
