@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix, checks that the files of its
 # kind of library landed and that the library carries none of the tests'
-# entry points, then builds and runs consumers of that kind: a C++ and a C
-# program through the CMake package and through pkg-config, checking that
-# each links that kind, and in a shared build a Python program through
-# ctypes. Then it configures a build of the sources of the other kind, with
-# the same C++ compiler, flags and build type and no option for the tests,
-# as where GoogleTest is missing, whose library and header directories are
-# absolute paths into the same prefix, installs it there beside the first,
-# and builds the C consumer against each kind: the CMake package's default
-# and its static choice, and the two pkg-config modules.
+# entry points, and stages a /usr install with DESTDIR whose pkg-config
+# files a distribution's pkg-config reads; then builds and runs consumers
+# of that kind: a C++ and a C program through the CMake package and through
+# pkg-config, checking that each links that kind, the C one also as GNU
+# C89, where strict C89 and C90 stop at the header's #error, and in a shared
+# build a Python program through ctypes. Then it configures a build of the
+# sources of the other kind, with the same C++ compiler, flags and build
+# type and no option for the tests, as where GoogleTest is missing, whose
+# library and header directories are absolute paths into the same prefix,
+# installs it there beside the first, and builds the C consumer against
+# each kind: the CMake package's default and its static choice, and the two
+# pkg-config modules; and against the archive, with -static and with
+# -static-pie, with the build's flags and without.
 #
 #   install_consumers.sh source=DIR build=DIR cmake=CMAKE generator=NAME
 #       build_type=TYPE kind=static|shared soversion=N version=X.Y.Z
@@ -262,6 +266,24 @@ pkg_config_consumer cxx anyform-ctype "$kind"
 module=anyform-ctype
 [[ $kind == static ]] && module=anyform-ctype-static
 pkg_config_consumer c "$module" "$kind"
+
+# The C header before C99: strict C89 and C90 stop at its #error, which
+# says what it needs, rather than at errors about bool and inline; GNU C89
+# has both, and the consumer builds and runs there.
+echo "== the C consumer as GNU C89, and not as C89 or C90"
+flags=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config --cflags --libs "$module")
+# shellcheck disable=SC2086 # the flags are words
+"$cc" -std=gnu89 -Wall -Wextra -Werror $cflags "$here/consumer/c/app.c" $flags $clibs \
+      -o "$work/app-gnu89"
+run_setting LD_LIBRARY_PATH="$lib" "$work/app-gnu89"
+for std in c89 c90; do
+    # shellcheck disable=SC2086 # the flags are words
+    if output=$("$cc" -std=$std $cflags -fsyntax-only "$here/consumer/c/app.c" $flags 2>&1); then
+        fail "the C consumer compiled as $std"
+    fi
+    [[ $output == *'<anyform/ctype.h> needs C99'* ]] ||
+        fail "as $std, <anyform/ctype.h> did not say that it needs C99:"$'\n'"$output"
+done
 
 # ctypes loads neither an archive nor a foreign CPU's library.
 if [[ $kind == shared ]]; then
