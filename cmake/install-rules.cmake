@@ -18,9 +18,10 @@ endif()
 set(ANYFORM_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/anyform)
 install(TARGETS anyform RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES docs/anyform.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# The library's manual page, and for each routine and function a page that
-# points to it, so that man mystrcasecmp finds it.
+# The library's manual page, and for each table, routine and function a
+# page that points to it, so that man tToUP and man mystrcasecmp find it.
 set(ANYFORM_MAN3_LINKS
+  _fw_ctype_ tToUP tToLOW _uchars_ _lchars_
   mystrcmp mystrncmp mystrcasecmp mystrncasecmp
   ct_isupper ct_islower ct_isdigit ct_isspace ct_ispunct ct_iscntrl ct_isxdigit ct_isblank
   ct_isalpha ct_isalnum ct_isgraph ct_isprint ct_toupper ct_tolower)
