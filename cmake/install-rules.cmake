@@ -18,9 +18,10 @@ endif()
 set(ANYFORM_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/anyform)
 install(TARGETS anyform RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES docs/anyform.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# The library's manual page, and for each routine and function a page that
-# points to it, so that man mystrcasecmp finds it.
+# The library's manual page, and for each table, routine and function a
+# page that points to it, so that man tToUP and man mystrcasecmp find it.
 set(ANYFORM_MAN3_LINKS
+  _fw_ctype_ tToUP tToLOW _uchars_ _lchars_
   mystrcmp mystrncmp mystrcasecmp mystrncasecmp
   ct_isupper ct_islower ct_isdigit ct_isspace ct_ispunct ct_iscntrl ct_isxdigit ct_isblank
   ct_isalpha ct_isalnum ct_isgraph ct_isprint ct_toupper ct_tolower)
@@ -46,17 +47,14 @@ install(FILES ${PROJECT_BINARY_DIR}/anyformConfig.cmake
               ${PROJECT_BINARY_DIR}/anyformConfigVersion.cmake
         DESTINATION ${ANYFORM_CMAKE_DIR})
 
-# The pkg-config file finds the prefix from where it lies, so an install
-# under another prefix (cmake --install --prefix) still works. A library
-# directory given as an absolute path does not move with the prefix, so
-# the prefix is then the configured one; an absolute directory stands in
-# the file as it is.
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-  set(ANYFORM_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-else()
-  file(RELATIVE_PATH ANYFORM_PC_UP "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
-  set(ANYFORM_PC_PREFIX "\${pcfiledir}/${ANYFORM_PC_UP}")
-endif()
+# The pkg-config files name their prefix as an absolute path: pkgconf keeps
+# a path with .. as it is, and it drops the system's own directories only
+# where a path matches one exactly, so a prefix found from the file's place
+# would hand every consumer of a /usr install an -I and an -L of its own.
+# The prefix is the one the files are installed under, filled in at install
+# time, so that cmake --install --prefix gets its own; DESTDIR stages them
+# as every other file. An install directory given as an absolute path
+# stands in them as it is.
 foreach(dir IN ITEMS INCLUDEDIR LIBDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(ANYFORM_PC_${dir} "${CMAKE_INSTALL_${dir}}")
@@ -64,21 +62,25 @@ foreach(dir IN ITEMS INCLUDEDIR LIBDIR)
     set(ANYFORM_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
+set(ANYFORM_PC_PREFIX "@CMAKE_INSTALL_PREFIX@")
+# anyform_pc(NAME): NAME.pc, configured now but for the prefix, which the
+# install fills in.
+function(anyform_pc name)
+  set(ANYFORM_PC_NAME ${name})
+  configure_file(cmake/anyform-ctype.pc.in ${name}.pc.in @ONLY)
+  install(CODE "configure_file(\"${PROJECT_BINARY_DIR}/${name}.pc.in\"
+                               \"${PROJECT_BINARY_DIR}/${name}.pc\" @ONLY)")
+  install(FILES ${PROJECT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endfunction()
 # anyform-ctype gives the shared library where there is one, as the linker
 # takes it before the archive; anyform-ctype-static names the archive
 # itself, since pkg-config's --static alone does not choose an archive.
-set(ANYFORM_PC_NAME anyform-ctype)
 set(ANYFORM_PC_KIND "")
 set(ANYFORM_PC_LIBS "-L\${libdir} -lanyform_ctype")
-configure_file(cmake/anyform-ctype.pc.in anyform-ctype.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/anyform-ctype.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+anyform_pc(anyform-ctype)
 if(ANYFORM_KIND STREQUAL "static")
-  set(ANYFORM_PC_NAME anyform-ctype-static)
   set(ANYFORM_PC_KIND ", the static archive")
   set(ANYFORM_PC_LIBS
       "\${libdir}/${CMAKE_STATIC_LIBRARY_PREFIX}anyform_ctype${CMAKE_STATIC_LIBRARY_SUFFIX}")
-  configure_file(cmake/anyform-ctype.pc.in anyform-ctype-static.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/anyform-ctype-static.pc
-          DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  anyform_pc(anyform-ctype-static)
 endif()

@@ -25,6 +25,12 @@
 # clang++, but for g++ Release, which is the release preset; each is a step
 # named COMPILER-TYPE, and `scripts/matrix.sh clang++ Debug` repeats one.
 #
+# Then scripts/flags.sh builds with the flags distributions give, a row at
+# a time, each in a fresh build-tests/flags-ROW: Debian's hardened flags,
+# Fedora's, -fstack-protector-all with g++ and clang++ at -O2 and -O0, and
+# clang++'s thin and full LTO, shared and static; each is a step named
+# flags-ROW, and `scripts/flags.sh debian` repeats one.
+#
 # Then scripts/lint.sh runs clang-tidy, shellcheck and mandoc over the
 # sources, the scripts and the manual pages.
 set -euo pipefail
@@ -40,7 +46,7 @@ need cmake=cmake gcc=gcc g++=g++ make=make clang=clang clang++=clang pkg-config=
      aarch64-linux-gnu-g++=g++-aarch64-linux-gnu \
      aarch64-linux-gnu-readelf=binutils-aarch64-linux-gnu \
      /usr/aarch64-linux-gnu/include/stdio.h=libc6-dev-arm64-cross \
-     /usr/src/googletest/CMakeLists.txt=googletest
+     /usr/src/googletest/CMakeLists.txt=googletest dpkg-buildflags=dpkg-dev
 # The sanitizers' and libFuzzer's runtimes come apart from clang itself.
 probe='extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }'
 clang_runtime() { clang++ -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - <<<"$probe" 2>/dev/null; }
@@ -78,8 +84,11 @@ for cxx in g++ clang++; do
         step "$cxx-$type" bash scripts/matrix.sh "$cxx" "${type/#none/}"
     done
 done
+for row in $(bash scripts/flags.sh --list); do
+    step "flags-$row" bash scripts/flags.sh "$row"
+done
 step lint bash scripts/lint.sh
 
 echo
-for name in "${steps[@]}"; do printf '%-24s %s\n' "$name:" "${summary[$name]}"; done
+for name in "${steps[@]}"; do printf '%-28s %s\n' "$name:" "${summary[$name]}"; done
 exit "$failed"

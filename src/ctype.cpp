@@ -19,6 +19,10 @@
 #define ANYFORM_CHOOSE_AT_LOAD 1
 #endif
 
+// Marks the resolvers and every function they call: they run while the
+// loader relocates the program, and the resolvers say what that allows.
+#define ANYFORM_AT_LOAD __attribute__((no_stack_protector))
+
 // clang-format off
 
 // Entry 0 is EOF; the entry of byte c follows at c + 1, so the offsets below
@@ -115,7 +119,7 @@ namespace {
 // start-up, as when the loader asks the routines' resolvers below, the CPU's
 // features are read here first. The resolvers below and the tests' entry points ask it; a build
 // may have neither.
-[[maybe_unused]] bool cpu_has_avx2() {
+[[maybe_unused]] ANYFORM_AT_LOAD bool cpu_has_avx2() {
 #ifdef ANYFORM_X86_PATHS
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
@@ -129,7 +133,7 @@ namespace {
 // the end of a heap block only when it is naturally aligned, and the x86-64
 // paths' loads are not, so there the routines take the byte loop, under
 // every valgrind tool alike. A build without valgrind's header has no gate.
-bool under_valgrind() {
+ANYFORM_AT_LOAD bool under_valgrind() {
 #ifdef ANYFORM_VALGRIND_GATE
     return RUNNING_ON_VALGRIND != 0;
 #else
@@ -151,7 +155,7 @@ bool under_valgrind() {
 // under valgrind, else AVX2 where the CPU has it and SSE2 on every other
 // x86-64 CPU. This is the one place that chooses; the resolvers below and
 // the tests' entry points ask it.
-[[maybe_unused]] Path choose_path() {
+[[maybe_unused]] ANYFORM_AT_LOAD Path choose_path() {
 #ifdef ANYFORM_CHOOSE_AT_LOAD
     if (under_valgrind()) return Path::kBytes;
     return cpu_has_avx2() ? Path::kAvx2 : Path::kSse2;
@@ -330,13 +334,21 @@ ANYFORM_PATH(Path::kNeon)
 // and every call then goes there directly. What the resolvers cache is a
 // fact about the CPU and valgrind, which changes no result, so the routines
 // still keep no state, and any thread may call them.
+//
+// In a static program the C library runs the resolvers before it has set up
+// thread-local storage, where the stack protector's canary and errno live.
+// So the resolvers and everything they call keep to what the C library's
+// own resolvers do there: no stack protector, which ANYFORM_AT_LOAD turns
+// off whatever the build's flags, no thread-local storage, no errno and no
+// call into the C library (__builtin_cpu_init is the compiler's runtime,
+// made to be called there).
 namespace {
 
 using Compare = int(const char*, const char*);
 using CompareCounted = int(const char*, const char*, int);
 
 template <class Routine>
-Routine* on_chosen_path(Routine* bytes, Routine* sse2, Routine* avx2) {
+ANYFORM_AT_LOAD Routine* on_chosen_path(Routine* bytes, Routine* sse2, Routine* avx2) {
     switch (anyform::choose_path()) {
         case anyform::Path::kAvx2: return avx2;
         case anyform::Path::kSse2: return sse2;
@@ -352,26 +364,26 @@ Routine* on_chosen_path(Routine* bytes, Routine* sse2, Routine* avx2) {
 // hidden visibility: clang finds no function of internal linkage by name.
 extern "C" {
 // NOLINTBEGIN(readability-identifier-naming)
-[[gnu::visibility("hidden")]] Compare* anyform_resolve_mystrcmp() {
+[[gnu::visibility("hidden")]] ANYFORM_AT_LOAD Compare* anyform_resolve_mystrcmp() {
     using anyform::On;
     using anyform::Path;
     return on_chosen_path(anyform::strcmp_by<On<Path::kBytes>>, anyform::sse2_strcmp,
                           anyform::avx2_strcmp);
 }
-[[gnu::visibility("hidden")]] CompareCounted* anyform_resolve_mystrncmp() {
+[[gnu::visibility("hidden")]] ANYFORM_AT_LOAD CompareCounted* anyform_resolve_mystrncmp() {
     using anyform::On;
     using anyform::Path;
     return on_chosen_path(anyform::strncmp_by<On<Path::kBytes>>, anyform::sse2_strncmp,
                           anyform::avx2_strncmp);
 }
-[[gnu::visibility("hidden")]] Compare* anyform_resolve_mystrcasecmp() {
+[[gnu::visibility("hidden")]] ANYFORM_AT_LOAD Compare* anyform_resolve_mystrcasecmp() {
     using anyform::On;
     using anyform::Path;
     using anyform::strcasecmp_by;
     return on_chosen_path(strcasecmp_by<On<Path::kBytes>>, strcasecmp_by<On<Path::kSse2>>,
                           strcasecmp_by<On<Path::kAvx2>>);
 }
-[[gnu::visibility("hidden")]] CompareCounted* anyform_resolve_mystrncasecmp() {
+[[gnu::visibility("hidden")]] ANYFORM_AT_LOAD CompareCounted* anyform_resolve_mystrncasecmp() {
     using anyform::On;
     using anyform::Path;
     using anyform::strncasecmp_by;

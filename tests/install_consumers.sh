@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix, checks that the files of its
 # kind of library landed and that the library carries none of the tests'
-# entry points, then builds and runs consumers of that kind: a C++ and a C
-# program through the CMake package and through pkg-config, checking that
-# each links that kind, and in a shared build a Python program through
-# ctypes. Then it configures a build of the sources of the other kind, with
-# the same C++ compiler, flags and build type and no option for the tests,
-# as where GoogleTest is missing, whose library and header directories are
-# absolute paths into the same prefix, installs it there beside the first,
-# and builds the C consumer against each kind: the CMake package's default
-# and its static choice, and the two pkg-config modules.
+# entry points, and stages a /usr install with DESTDIR whose pkg-config
+# files a distribution's pkg-config reads; then builds and runs consumers
+# of that kind: a C++ and a C program through the CMake package and through
+# pkg-config, checking that each links that kind, the C one also as GNU
+# C89, where strict C89 and C90 stop at the header's #error, and in a shared
+# build a Python program through ctypes. Then it configures a build of the
+# sources of the other kind, with the same C++ compiler, flags and build
+# type and no option for the tests, as where GoogleTest is missing, whose
+# library and header directories are absolute paths into the same prefix,
+# installs it there beside the first, and builds the C consumer against
+# each kind: the CMake package's default and its static choice, and the two
+# pkg-config modules; and against the archive, with -static and with
+# -static-pie, with the build's flags and without.
 #
 #   install_consumers.sh source=DIR build=DIR cmake=CMAKE generator=NAME
 #       build_type=TYPE kind=static|shared soversion=N version=X.Y.Z
@@ -17,6 +21,7 @@
 #       cxx=CXX cxxflags=FLAGS cc=CC cflags=FLAGS [clibs=LIBRARIES]
 #       [toolchain=FILE] [readelf=READELF] [nm=NM] [emulator=WORD...]
 #       [env_option=OPTION] [python=PYTHON] [no_python=REASON]
+#       [no_static=REASON]
 #
 # The directories are the build's own install directories, relative to the
 # prefix; the build type may be empty. clibs are what a C program links
@@ -26,6 +31,8 @@
 # runs what was built; env_option is the emulator's option that sets a
 # variable for its guest alone (qemu's -E). python is the interpreter that runs the Python
 # consumer, in a shared build; without it, no_python says why there is none.
+# no_static says why no program can be linked statically, as under a
+# sanitizer, whose runtime must be loaded.
 set -euo pipefail
 
 declare -A arg
@@ -97,6 +104,31 @@ for file in "$bin/anyform" "$man/man1/anyform.1" "$include/anyform/ctype.h" \
             "$lib/cmake/anyform/anyform-ctype-$kind-targets.cmake" "$doc/LICENSE"; do
     [[ -f $file ]] || fail "${file#"$prefix"/} was not installed"
 done
+# The pkg-config files name the prefix they were installed under.
+for pc in "$lib"/pkgconfig/anyform-ctype*.pc; do
+    grep -qxF "prefix=$prefix" "$pc" || fail "${pc#"$prefix"/} does not name the prefix $prefix"
+done
+
+# A distribution's install: the prefix /usr, staged under DESTDIR, its
+# pkg-config files read by a pkg-config that leaves out the system's own
+# directories, as a distribution's does. A consumer then gets the library's
+# name alone, and through the static module the archive's path.
+echo "== a /usr install staged with DESTDIR"
+stage=$work/stage
+DESTDIR=$stage "$cmake" --install "$build" --prefix /usr >/dev/null
+system_pkg_config() {
+    PKG_CONFIG_PATH=$stage/usr/${arg[libdir]}/pkgconfig \
+        PKG_CONFIG_SYSTEM_LIBRARY_PATH=/usr/${arg[libdir]}:/usr/lib \
+        PKG_CONFIG_SYSTEM_INCLUDE_PATH=/usr/${arg[includedir]} pkg-config "$@"
+}
+flags=$(system_pkg_config --cflags --libs anyform-ctype)
+[[ $flags =~ ^\ *-lanyform_ctype\ *$ ]] ||
+    fail "anyform-ctype of a /usr install gives '$flags', not -lanyform_ctype alone"
+if [[ $kind == static ]]; then
+    flags=$(system_pkg_config --cflags --libs anyform-ctype-static)
+    [[ $flags =~ ^\ */usr/${arg[libdir]}/$archive\ *$ ]] ||
+        fail "anyform-ctype-static of a /usr install gives '$flags', not /usr/${arg[libdir]}/$archive"
+fi
 
 # check_kind KIND: the files of one kind of library are installed: the
 # archive, with its pkg-config module, or the shared object with its SONAME
@@ -235,6 +267,24 @@ module=anyform-ctype
 [[ $kind == static ]] && module=anyform-ctype-static
 pkg_config_consumer c "$module" "$kind"
 
+# The C header before C99: strict C89 and C90 stop at its #error, which
+# says what it needs, rather than at errors about bool and inline; GNU C89
+# has both, and the consumer builds and runs there.
+echo "== the C consumer as GNU C89, and not as C89 or C90"
+flags=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config --cflags --libs "$module")
+# shellcheck disable=SC2086 # the flags are words
+"$cc" -std=gnu89 -Wall -Wextra -Werror $cflags "$here/consumer/c/app.c" $flags $clibs \
+      -o "$work/app-gnu89"
+run_setting LD_LIBRARY_PATH="$lib" "$work/app-gnu89"
+for std in c89 c90; do
+    # shellcheck disable=SC2086 # the flags are words
+    if output=$("$cc" -std=$std $cflags -fsyntax-only "$here/consumer/c/app.c" $flags 2>&1); then
+        fail "the C consumer compiled as $std"
+    fi
+    [[ $output == *'<anyform/ctype.h> needs C99'* ]] ||
+        fail "as $std, <anyform/ctype.h> did not say that it needs C99:"$'\n'"$output"
+done
+
 # ctypes loads neither an archive nor a foreign CPU's library.
 if [[ $kind == shared ]]; then
     if [[ -n ${arg[python]-} ]]; then
@@ -296,3 +346,28 @@ cmake_consumer c shared
 cmake_consumer c static -Danyform_USE_STATIC_LIBS=ON
 pkg_config_consumer c anyform-ctype shared
 pkg_config_consumer c anyform-ctype-static static
+
+# A static program, linked with -static or -static-pie, applies the
+# routines' relocations before the C library has set up thread-local
+# storage, and its start runs their resolvers then: the C consumer, which
+# calls every routine, against the archive, with the build's flags and
+# without them, as a program built otherwise (without LTO, say) links it.
+# static_program LINK NAME FLAGS: links it with LINK and FLAGS, checks that
+# it needs no shared library, and runs it.
+static_program() {
+    local link=$1 flags=$3 app=$work/static$1-$2 module_flags
+    echo "== static C consumer, $link, ${flags:-no flags}"
+    module_flags=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config --cflags --libs anyform-ctype-static)
+    # shellcheck disable=SC2086 # the flags are words
+    "$cc" -std=c99 $flags "$here/consumer/c/app.c" $module_flags $clibs "$link" -o "$app"
+    if "$readelf" -d "$app" | grep -qF '(NEEDED)'; then fail "$app needs a shared library"; fi
+    run "$app" || fail "the static C consumer, $link, ${flags:-no flags}, ended with status $?"
+}
+if [[ -n ${arg[no_static]-} ]]; then
+    echo "install_consumers: not linking static programs: ${arg[no_static]}"
+else
+    for link in -static -static-pie; do
+        static_program "$link" build "$cflags"
+        if [[ -n $cflags ]]; then static_program "$link" plain ""; fi
+    done
+fi

@@ -6,6 +6,12 @@
 #ifndef ANYFORM_CTYPE_H
 #define ANYFORM_CTYPE_H
 
+/* Strict C before C99 has neither bool nor inline, and GNU C89 has both. */
+#if !defined(__cplusplus) && (!defined(__STDC_VERSION__) || __STDC_VERSION__ < 199901L) && \
+    (!defined(__GNUC__) || defined(__STRICT_ANSI__))
+#error "<anyform/ctype.h> needs C99 or later, or GNU C89 (-std=gnu89)"
+#endif
+
 #include <stdio.h>
 
 #ifndef __cplusplus
