@@ -8,14 +8,15 @@
 //   4096 bytes of ä against Ä, which glibc does not fold, as a ratio to the
 //   module's own byte loop;
 //
-// and the same ratios again of the SSE2 path's entry points, which the
-// routines do not take on a CPU with AVX2.
+// and the same ratios again of each vector path the routines do not take on
+// this CPU, through the list of paths (src/ctype_paths.hpp).
 #include <anyform/ctype.hpp>
 
 #include <benchmark/benchmark.h>
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -96,10 +98,11 @@ private:
     std::vector<Pair> pairs_;
 };
 
-// Times Compare over a benchmark's pairs, one pair an iteration; the
+// Times a comparison over a benchmark's pairs, one pair an iteration,
+// through a pointer as a program calls the routines, through the PLT; the
 // bounded routines get the strings' length as their count.
-template <auto Compare>
-void compare(benchmark::State& state, const Pairs* pairs) {
+template <class Routine>
+void compare(benchmark::State& state, Routine* routine, const Pairs* pairs) {
     std::size_t i = 0;
     for (auto _ : state) {
         const Pairs::Pair& p = (*pairs)[i++];
@@ -107,17 +110,27 @@ void compare(benchmark::State& state, const Pairs* pairs) {
         const char* rhs = p.rhs;
         benchmark::DoNotOptimize(lhs);
         benchmark::DoNotOptimize(rhs);
-        if constexpr (requires { Compare(lhs, rhs); }) {
-            benchmark::DoNotOptimize(Compare(lhs, rhs));
+        if constexpr (requires { routine(lhs, rhs); }) {
+            benchmark::DoNotOptimize(routine(lhs, rhs));
         } else {
-            benchmark::DoNotOptimize(Compare(lhs, rhs, p.count));
+            benchmark::DoNotOptimize(routine(lhs, rhs, p.count));
         }
     }
 }
 
-// The names of the SSE2 path's benchmarks end in this, which the routines
-// do not take on a CPU with AVX2.
-constexpr const char* kSse2Suffix = "-sse2";
+// The names of a path's own benchmarks end in its name, as "-sse2": the
+// vector paths of the build other than the one the routines take here.
+std::string suffix_of(const anyform::PathEntry& path) {
+    std::string suffix = "-";
+    for (const char* c = path.name; *c != '\0'; ++c) {
+        suffix += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+    return suffix;
+}
+bool timed_apart(const anyform::PathEntry& path) {
+    return path.path != anyform::Path::kBytes && path.path != anyform::choose_path() &&
+           anyform::has_path(path.path);
+}
 
 // Each of ours, the peer it is measured against, and whether it folds.
 struct Routine {
@@ -172,7 +185,12 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         table("time / glibc's time, fastest repetition of each", "");
-        table("the SSE2 path's time / glibc's time, fastest repetition of each", kSse2Suffix);
+        for (const anyform::PathEntry& path : anyform::kPaths) {
+            if (!timed_apart(path)) continue;
+            const std::string title = std::string("the ") + path.name +
+                                      " path's time / glibc's time, fastest repetition of each";
+            table(title.c_str(), suffix_of(path));
+        }
         std::printf("\ntime / the byte loop's time, 4096 bytes of \xC3\xA4 against \xC3\x84\n");
         for (const char* routine : {"mystrcasecmp", "mystrncasecmp"}) {
             std::printf("%-14s", routine);
@@ -224,39 +242,40 @@ int main(int argc, char** argv) {
     std::vector<std::string> columns;
     for (const Case& c : all) {
         columns.push_back(c.name);
-        const auto add = [&](const char* routine, auto function, bool caseless) {
-            benchmark::RegisterBenchmark((std::string(routine) + "/" + c.name).c_str(), function,
+        const auto add = [&](const char* name, auto routine, bool caseless) {
+            benchmark::RegisterBenchmark((std::string(name) + "/" + c.name).c_str(),
+                                         compare<std::remove_pointer_t<decltype(routine)>>, routine,
                                          caseless ? c.caseless.get() : c.exact.get())
                 ->Apply(fastest);
         };
-        add("mystrcmp", compare<mystrcmp>, false);
-        add("strcmp", compare<std::strcmp>, false);
-        add("mystrncmp", compare<mystrncmp>, false);
-        add("strncmp", compare<std::strncmp>, false);
-        add("mystrcasecmp", compare<mystrcasecmp>, true);
-        add("strcasecmp", compare<strcasecmp>, true);
-        add("mystrncasecmp", compare<mystrncasecmp>, true);
-        add("strncasecmp", compare<strncasecmp>, true);
-        if (anyform::has_path(anyform::Path::kSse2)) {
-            using anyform::Path;
-            add("mystrcmp-sse2", compare<anyform::strcmp_on<Path::kSse2>>, false);
-            add("mystrncmp-sse2", compare<anyform::strncmp_on<Path::kSse2>>, false);
-            add("mystrcasecmp-sse2", compare<anyform::strcasecmp_on<Path::kSse2>>, true);
-            add("mystrncasecmp-sse2", compare<anyform::strncasecmp_on<Path::kSse2>>, true);
+        add("mystrcmp", mystrcmp, false);
+        add("strcmp", std::strcmp, false);
+        add("mystrncmp", mystrncmp, false);
+        add("strncmp", std::strncmp, false);
+        add("mystrcasecmp", mystrcasecmp, true);
+        add("strcasecmp", strcasecmp, true);
+        add("mystrncasecmp", mystrncasecmp, true);
+        add("strncasecmp", strncasecmp, true);
+        for (const anyform::PathEntry& path : anyform::kPaths) {
+            if (!timed_apart(path)) continue;
+            const std::string suffix = suffix_of(path);
+            add(("mystrcmp" + suffix).c_str(), path.routines.cmp, false);
+            add(("mystrncmp" + suffix).c_str(), path.routines.ncmp, false);
+            add(("mystrcasecmp" + suffix).c_str(), path.routines.casecmp, true);
+            add(("mystrncasecmp" + suffix).c_str(), path.routines.ncasecmp, true);
         }
     }
     const Pairs latin1(4096, 0, 0, true, true);
-    using anyform::Path;
-    benchmark::RegisterBenchmark("mystrcasecmp/latin1", compare<mystrcasecmp>, &latin1)
-        ->Apply(fastest);
-    benchmark::RegisterBenchmark("mystrcasecmp-bytes/latin1",
-                                 compare<anyform::strcasecmp_on<Path::kBytes>>, &latin1)
-        ->Apply(fastest);
-    benchmark::RegisterBenchmark("mystrncasecmp/latin1", compare<mystrncasecmp>, &latin1)
-        ->Apply(fastest);
-    benchmark::RegisterBenchmark("mystrncasecmp-bytes/latin1",
-                                 compare<anyform::strncasecmp_on<Path::kBytes>>, &latin1)
-        ->Apply(fastest);
+    const anyform::PathRoutines& bytes = anyform::entry_of(anyform::Path::kBytes).routines;
+    const auto add_latin1 = [&](const char* name, auto routine) {
+        benchmark::RegisterBenchmark(name, compare<std::remove_pointer_t<decltype(routine)>>,
+                                     routine, &latin1)
+            ->Apply(fastest);
+    };
+    add_latin1("mystrcasecmp/latin1", mystrcasecmp);
+    add_latin1("mystrcasecmp-bytes/latin1", bytes.casecmp);
+    add_latin1("mystrncasecmp/latin1", mystrncasecmp);
+    add_latin1("mystrncasecmp-bytes/latin1", bytes.ncasecmp);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

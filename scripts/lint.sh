@@ -39,9 +39,9 @@ if ! configured=$(cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_CO
     exit 1
 fi
 
-# One command a file: the tests' objects and the fuzzers compile the
-# module's sources again, and the tests' command is the one kept, as it
-# compiles the entry points the library leaves out. The consumers that the
+# One command a file: the fuzzers and the sanitizers' own tests compile the
+# module's sources again, and the module's own command is the one kept. The
+# consumers that the
 # install test builds against an installed header are checked as the C++11
 # and C99 they are built as there, against the same headers in the source
 # tree, in place of any command the build has for them (the C consumer's
@@ -52,8 +52,7 @@ database=$build/tidy
 mkdir -p "$database"
 jq --arg root "$root" --arg build "$root/$build" '
     map(select(.file != ($root + "/tests/consumer/c/app.c"))) |
-    group_by(.file) | map(sort_by([(.command | test("-fsanitize")),
-                                   (.command | test("-DANYFORM_CTYPE_TESTING") | not)]) | .[0]) + [{
+    group_by(.file) | map(sort_by(.command | test("-fsanitize")) | .[0]) + [{
         directory: $build,
         file: ($root + "/tests/consumer/app.cpp"),
         command: ("clang++ -std=c++11 -Wall -Wextra -Wpedantic -I" + $root + "/include -c "
@@ -66,13 +65,14 @@ jq --arg root "$root" --arg build "$root/$build" '
     }, {
         directory: $build,
         file: ($root + "/src/ctype_neon.cpp"),
-        command: ("clang++ --target=aarch64-linux-gnu -std=gnu++20 -Wall -Wextra -Wpedantic -I"
-                  + $root + "/include -I" + $root + "/src -c " + $root + "/src/ctype_neon.cpp")
+        command: ("clang++ --target=aarch64-linux-gnu -std=gnu++20 -Wall -Wextra -Wpedantic"
+                  + " -DANYFORM_PATH_BYTES -DANYFORM_PATH_NEON -I" + $root + "/include -I"
+                  + $root + "/src -c " + $root + "/src/ctype_neon.cpp")
     }, {
         directory: $build,
         file: ($root + "/tests/mte_test.cpp"),
         command: ("clang++ --target=aarch64-linux-gnu -march=armv8.5-a+memtag -std=gnu++20 -Wall"
-                  + " -Wextra -Wpedantic -DANYFORM_CTYPE_TESTING -I" + $root + "/include -I"
+                  + " -Wextra -Wpedantic -DANYFORM_PATH_BYTES -DANYFORM_PATH_NEON -I" + $root + "/include -I"
                   + $root + "/src -c " + $root + "/tests/mte_test.cpp")
     }]' "$build/compile_commands.json" >"$database/compile_commands.json"
 

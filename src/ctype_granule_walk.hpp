@@ -12,12 +12,6 @@
 //   that lies fewer bytes into its own, the lead, and shift the other's
 //   bytes into place from its aligned blocks. With a count, the other's next
 //   block is loaded only once the lanes before it have matched.
-//
-// The traits' members for it, beside those ctype_vector.hpp lists:
-//
-//   load(p)                the aligned 16-byte block that holds *p;
-//   Shift, shift_by(s)     a shift of s bytes, 1 to 15, made once a walk;
-//   window(lo, hi, by)     bytes s to s + 15 of the blocks lo and hi.
 #ifndef ANYFORM_CTYPE_GRANULE_WALK_HPP
 #define ANYFORM_CTYPE_GRANULE_WALK_HPP
 
@@ -30,13 +24,15 @@ namespace anyform {
 // NOLINTNEXTLINE(cert-dcl59-cpp): internal linkage, so each instruction set keeps its own copy
 namespace {
 
+// What the granule rule's traits give beside the members every traits
+// class has.
 // clang-format off
 template <class T>
 concept GranuleRule = Traits<T> && T::kWidth == 16 &&
     requires(const unsigned char* p, unsigned s, typename T::Vec x, typename T::Shift by) {
-    { T::load(p) } -> std::same_as<typename T::Vec>;            // reads the aligned block that holds *p
-    { T::shift_by(s) } -> std::same_as<typename T::Shift>;      // the shift by s, 1 <= s < kWidth
-    { T::window(x, x, by) } -> std::same_as<typename T::Vec>;   // bytes s to s + kWidth - 1 of lo:hi
+    { T::load_block_of(p) } -> std::same_as<typename T::Vec>;  // reads the aligned block that holds *p
+    { T::shift_by(s) } -> std::same_as<typename T::Shift>;     // the shift by s, 1 <= s < kWidth, made once a walk
+    { T::window(x, x, by) } -> std::same_as<typename T::Vec>;  // bytes s to s + kWidth - 1 of the blocks lo:hi
 };
 // clang-format on
 
@@ -53,71 +49,67 @@ template <class T>
     return reinterpret_cast<const unsigned char*>(address(p) & ~(T::kWidth - 1));
 }
 
-// With a bound, the step that holds the last pair the count reaches, and
-// that pair's lane there: `reach` is the count plus the strings' depth,
-// which counts pairs from the start of their first blocks.
+// With a bound, the final step, which holds the last pair the count
+// reaches, as bytes past the start of the first block, and the lanes there
+// up to that pair's: `reach` is the count plus the strings' depth, which
+// counts pairs from the start of their first blocks.
 template <class T>
-std::size_t last_step(std::size_t reach) {
+std::size_t final_step(std::size_t reach) {
     return (reach - 1) / T::kWidth * T::kWidth;
 }
 template <class T>
-Lanes<T> last_lanes(std::size_t reach) {
+Lanes<T> final_lanes(std::size_t reach) {
     return lanes_through<T>(static_cast<unsigned>((reach - 1) % T::kWidth));
 }
 
 // The walk of two strings as deep into their blocks, from the step `from`
 // bytes past the start of their first blocks, a whole number of blocks,
-// where the hand-off rule of Walk holds. They step together, and the
-// difference of the pair where they stop is read from the blocks, so that
-// neither string's start need be kept.
+// where the hand-off rule of Walk holds. They step together, and the walk
+// reads the pair where they stop from the blocks, so that neither string's
+// start need be kept.
 template <GranuleRule T, Mode M>
 [[gnu::noinline]] int granule_walk_together(const unsigned char* a, const unsigned char* b,
-                                            std::size_t count, const unsigned char* fold_map,
-                                            std::size_t from) {
+                                            std::size_t count, std::size_t from) {
     const unsigned char* const a_block = block_of<T>(a);
     const unsigned char* const b_block = block_of<T>(b);
+    const Walk<T, M, Accented::kOutOfLine> walk{a_block, b_block, 0};
     const std::size_t reach = count + depth<T>(a);
-    // The last step is the first here or a later one, as the count reaches
-    // past the steps before: so `left` below does not wrap, and the loop
+    // The final step is the first here or a later one, as the count reaches
+    // past the steps before: so `to_final` below does not wrap, and the loop
     // meets it at 0.
-    const std::size_t last = M.bounded ? last_step<T>(reach) : 0;
-    const Lanes<T> tail = M.bounded ? last_lanes<T>(reach) : 0;
+    const std::size_t final = M.bounded ? final_step<T>(reach) : 0;
     if (from % T::kWidth != 0) __builtin_unreachable();  // which the compiler cannot see
-    // The step's blocks start at a_block + step and b_block + step, with the
-    // pair the hand-off rule makes readable; step moves on after each.
-    std::size_t step = from;
-    std::size_t left = M.bounded ? last - step : 0;  // bytes from this step to the last
-    const auto stops_in_step = [&](Lanes<T> keep) __attribute__((always_inline)) {
-        return stops<T, M>(T::load(a_block + step), T::load(b_block + step), keep);
+    // The step's blocks start at a_block + at and b_block + at, with the
+    // pair the hand-off rule makes readable; `at` moves on after each.
+    std::size_t at = from;
+    std::size_t to_final = M.bounded ? final - at : 0;  // bytes from this step to the final one
+    const auto stops_at = [&](Lanes<T> keep) __attribute__((always_inline)) {
+        return walk.stops(T::load_block_of(a_block + at), T::load_block_of(b_block + at),
+                          static_cast<std::ptrdiff_t>(at), keep);
     };
     const auto difference_at = [&](std::size_t k) __attribute__((always_inline)) {
-        return pair_difference<M>(a_block[k], b_block[k], fold_map);
+        return pair_difference<M>(a_block[k], b_block[k]);
     };
     // Four steps a turn, so that the loop's own branch is taken a quarter as
     // often. With a bound, the turns end while fewer than four steps remain
-    // before the last, and those follow one at a time.
-    for (;; left -= 4 * T::kWidth) {
-        if (M.bounded && left < 4 * T::kWidth) break;
-        if (const Lanes<T> found = stops_in_step(kAll<T>))
-            return difference_at(step + lowest<T>(found));
-        step += T::kWidth;
-        if (const Lanes<T> found = stops_in_step(kAll<T>))
-            return difference_at(step + lowest<T>(found));
-        step += T::kWidth;
-        if (const Lanes<T> found = stops_in_step(kAll<T>))
-            return difference_at(step + lowest<T>(found));
-        step += T::kWidth;
-        if (const Lanes<T> found = stops_in_step(kAll<T>))
-            return difference_at(step + lowest<T>(found));
-        step += T::kWidth;
+    // before the final one, and those follow one at a time.
+    for (;; to_final -= 4 * T::kWidth) {
+        if (M.bounded && to_final < 4 * T::kWidth) break;
+        if (const Lanes<T> found = stops_at(kAll<T>)) return difference_at(at + lowest<T>(found));
+        at += T::kWidth;
+        if (const Lanes<T> found = stops_at(kAll<T>)) return difference_at(at + lowest<T>(found));
+        at += T::kWidth;
+        if (const Lanes<T> found = stops_at(kAll<T>)) return difference_at(at + lowest<T>(found));
+        at += T::kWidth;
+        if (const Lanes<T> found = stops_at(kAll<T>)) return difference_at(at + lowest<T>(found));
+        at += T::kWidth;
     }
-    for (; left != 0; left -= T::kWidth) {
-        if (const Lanes<T> found = stops_in_step(kAll<T>))
-            return difference_at(step + lowest<T>(found));
-        step += T::kWidth;
+    for (; to_final != 0; to_final -= T::kWidth) {
+        if (const Lanes<T> found = stops_at(kAll<T>)) return difference_at(at + lowest<T>(found));
+        at += T::kWidth;
     }
-    const Lanes<T> found = stops_in_step(tail);
-    return found != 0 ? difference_at(last + lowest<T>(found)) : 0;
+    const Lanes<T> found = stops_at(final_lanes<T>(reach));
+    return found != 0 ? difference_at(final + lowest<T>(found)) : 0;
 }
 
 // Two strings at different depths into their blocks. The walk steps through
@@ -127,32 +119,34 @@ template <GranuleRule T, Mode M>
 // leads does not change where the walk ends.
 template <GranuleRule T, Mode M>
 struct Shifted {
-    const unsigned char* a;
-    const unsigned char* b;
-    const unsigned char* fold_map;
     const unsigned char* lead;
     const unsigned char* other;
     unsigned lead_depth;   // how far into its block each string starts:
     unsigned other_depth;  // lead_depth < other_depth
     const unsigned char* lead_block;
     const unsigned char* other_block;
+    Walk<T, M, Accented::kOutOfLine> walk;  // its pairs counted from a and b, whichever leads
 
-    Shifted(const unsigned char* lhs, const unsigned char* rhs, const unsigned char* map)
-        : a(lhs),
-          b(rhs),
-          fold_map(map),
-          lead(depth<T>(lhs) > depth<T>(rhs) ? rhs : lhs),
-          other(lead == lhs ? rhs : lhs),
+    Shifted(const unsigned char* a, const unsigned char* b, std::size_t count)
+        : lead(depth<T>(a) > depth<T>(b) ? b : a),
+          other(lead == a ? b : a),
           lead_depth(depth<T>(lead)),
           other_depth(depth<T>(other)),
           lead_block(block_of<T>(lead)),
-          other_block(block_of<T>(other)) {}
+          other_block(block_of<T>(other)),
+          walk{a, b, count} {}
 
-    // The routine's result at a step's first stop, the step `step` bytes
-    // past the start of the lead's first block.
-    int result(std::size_t step, Lanes<T> found) const {
-        const std::size_t i = step + lowest<T>(found) - lead_depth;
-        return pair_difference<M>(a[i], b[i], fold_map);
+    // The stops among keep of the step `at` bytes past the start of the
+    // lead's first block, x holding the lead's bytes and y the other's.
+    [[gnu::always_inline]] Lanes<T> stops(std::size_t at, typename T::Vec x, typename T::Vec y,
+                                          Lanes<T> keep) const {
+        return walk.stops(x, y, static_cast<std::ptrdiff_t>(at - lead_depth), keep);
+    }
+
+    // The routine's result at that step's first stop.
+    [[gnu::always_inline]] int result(std::size_t at, Lanes<T> found) const {
+        const std::size_t i = at + lowest<T>(found) - lead_depth;
+        return pair_difference<M>(walk.a[i], walk.b[i]);
     }
 };
 
@@ -164,49 +158,54 @@ template <GranuleRule T, Mode M>
     using Vec = typename T::Vec;
     constexpr std::size_t kWidth = T::kWidth;
     const typename T::Shift by = T::shift_by(s.other_depth - s.lead_depth);
-    // The step compares the lead's block `step` bytes past its first, which
-    // holds a byte the hand-off rule makes readable; step moves on after
-    // each. The other's next block starts with its byte step + kWidth -
+    // The step compares the lead's block `at` bytes past its first, which
+    // holds a byte the hand-off rule makes readable; `at` moves on after
+    // each. The other's next block starts with its byte at + kWidth -
     // other_depth, which follows a block of its bytes without a NUL.
-    std::size_t step = 0;
-    Vec current = T::load(s.other);  // its first byte
+    std::size_t at = 0;
+    Vec current = T::load_block_of(s.other);  // its first byte
     Lanes<T> nul = T::mask(T::eq(current, T::zero())) & lanes_from<T>(s.other_depth);
     const auto stops_loading_next = [&](Vec x, Lanes<T> keep) __attribute__((always_inline)) {
-        const Vec next = nul != 0 ? T::zero() : T::load(s.other_block + step + kWidth);
-        const Lanes<T> found = stops<T, M>(x, T::window(current, next, by), keep);
+        const Vec next = nul != 0 ? T::zero() : T::load_block_of(s.other_block + at + kWidth);
+        const Lanes<T> found = s.stops(at, x, T::window(current, next, by), keep);
         current = next;
         nul = T::mask(T::eq(current, T::zero()));
         return found;
     };
-    if (const Lanes<T> found = stops_loading_next(T::load(s.lead), lanes_from<T>(s.lead_depth))) {
-        return s.result(step, found);
+    if (const Lanes<T> found =
+            stops_loading_next(T::load_block_of(s.lead), lanes_from<T>(s.lead_depth))) {
+        return s.result(at, found);
     }
-    step += kWidth;
+    at += kWidth;
     // Four steps a turn, so that the loop's own branch is taken a quarter as
     // often.
     for (;;) {
-        if (const Lanes<T> found = stops_loading_next(T::load(s.lead_block + step), kAll<T>)) {
-            return s.result(step, found);
+        if (const Lanes<T> found =
+                stops_loading_next(T::load_block_of(s.lead_block + at), kAll<T>)) {
+            return s.result(at, found);
         }
-        step += kWidth;
-        if (const Lanes<T> found = stops_loading_next(T::load(s.lead_block + step), kAll<T>)) {
-            return s.result(step, found);
+        at += kWidth;
+        if (const Lanes<T> found =
+                stops_loading_next(T::load_block_of(s.lead_block + at), kAll<T>)) {
+            return s.result(at, found);
         }
-        step += kWidth;
-        if (const Lanes<T> found = stops_loading_next(T::load(s.lead_block + step), kAll<T>)) {
-            return s.result(step, found);
+        at += kWidth;
+        if (const Lanes<T> found =
+                stops_loading_next(T::load_block_of(s.lead_block + at), kAll<T>)) {
+            return s.result(at, found);
         }
-        step += kWidth;
-        if (const Lanes<T> found = stops_loading_next(T::load(s.lead_block + step), kAll<T>)) {
-            return s.result(step, found);
+        at += kWidth;
+        if (const Lanes<T> found =
+                stops_loading_next(T::load_block_of(s.lead_block + at), kAll<T>)) {
+            return s.result(at, found);
         }
-        step += kWidth;
+        at += kWidth;
     }
 }
 
 // The shifted walk with a bound. The other string's next block is loaded
 // only once the lanes before the ones it fills have matched and the count
-// reaches it. Each of its blocks is turned once, a window of the block and
+// reaches it. Each of its blocks is rotated once, a window of the block and
 // itself: its bytes from the shift on then lie below `near`, where they meet
 // one step's lanes, and its bytes below the shift from `near` on, where they
 // meet the lanes of the step before.
@@ -218,58 +217,61 @@ template <GranuleRule T, Mode M>
     const unsigned shift = s.other_depth - s.lead_depth;
     const typename T::Shift by = T::shift_by(shift);
     const Lanes<T> near = lanes_below<T>(static_cast<unsigned>(kWidth) - shift);
-    const auto turn = [&](Vec block) __attribute__((always_inline)) {
+    const auto rotate = [&](Vec block) __attribute__((always_inline)) {
         return T::window(block, block, by);
     };
-    // The step compares the lead's block `step` bytes past its first, which
+    // The step compares the lead's block `at` bytes past its first, which
     // holds a byte the count reaches. The other's next block starts with its
-    // byte step + kWidth - other_depth, in the step's lanes from `near` on:
-    // it is loaded only after the pairs before it matched, and only where
-    // the count reaches it. step moves on after each.
-    std::size_t step = 0;
-    Lanes<T> keep = lanes_from<T>(s.lead_depth);  // the lanes of this step that are the lead's
-    Vec turned = turn(T::load(s.other));          // its first byte
+    // byte at + kWidth - other_depth, in the step's lanes from `near` on: it
+    // is loaded only after the pairs before it matched, and only where the
+    // count reaches it. `at` moves on after each.
+    std::size_t at = 0;
+    Lanes<T> keep = lanes_from<T>(s.lead_depth);      // the lanes of this step that are the lead's
+    Vec rotated = rotate(T::load_block_of(s.other));  // its first byte
     const auto stops_then_next = [&](Vec x, Lanes<T> lanes) __attribute__((always_inline)) {
-        if (const Lanes<T> found = stops<T, M>(x, turned, lanes & near)) return found;
-        turned = turn(T::load(s.other_block + step + kWidth));
-        return stops<T, M>(x, turned, lanes & ~near);
+        if (const Lanes<T> found = s.stops(at, x, rotated, lanes & near)) return found;
+        rotated = rotate(T::load_block_of(s.other_block + at + kWidth));
+        return s.stops(at, x, rotated, lanes & ~near);
     };
-    const std::size_t last = last_step<T>(count + s.lead_depth);
-    if (last != 0) {
-        if (const Lanes<T> found = stops_then_next(T::load(s.lead), keep))
-            return s.result(step, found);
+    const std::size_t final = final_step<T>(count + s.lead_depth);
+    if (final != 0) {
+        if (const Lanes<T> found = stops_then_next(T::load_block_of(s.lead), keep)) {
+            return s.result(at, found);
+        }
         keep = kAll<T>;
         // Two steps a turn, so that the loop's own branch is taken half as
-        // often; `left` is the bytes from the turn's first step to the last,
-        // as in the walk together, and is kWidth or more here.
-        for (std::size_t left = last - kWidth;; left -= 2 * kWidth) {
-            step += kWidth;
-            if (left == 0) break;
-            if (const Lanes<T> found = stops_then_next(T::load(s.lead_block + step), kAll<T>)) {
-                return s.result(step, found);
+        // often; `to_final` is the bytes from the turn's first step to the
+        // final one, as in the walk together, and is kWidth or more here.
+        for (std::size_t to_final = final - kWidth;; to_final -= 2 * kWidth) {
+            at += kWidth;
+            if (to_final == 0) break;
+            if (const Lanes<T> found =
+                    stops_then_next(T::load_block_of(s.lead_block + at), kAll<T>)) {
+                return s.result(at, found);
             }
-            step += kWidth;
-            if (left == kWidth) break;
-            if (const Lanes<T> found = stops_then_next(T::load(s.lead_block + step), kAll<T>)) {
-                return s.result(step, found);
+            at += kWidth;
+            if (to_final == kWidth) break;
+            if (const Lanes<T> found =
+                    stops_then_next(T::load_block_of(s.lead_block + at), kAll<T>)) {
+                return s.result(at, found);
             }
         }
     }
-    // The last step opens with the lead's byte step - lead_depth, or with
-    // its first byte when it is also the first.
-    keep &= last_lanes<T>(count + s.lead_depth);
-    const Vec x = T::load(last == 0 ? s.lead : s.lead_block + step);
-    if (const Lanes<T> found = stops<T, M>(x, turned, keep & near)) return s.result(step, found);
+    // The final step opens with the lead's byte at - lead_depth, or with its
+    // first byte when it is also the first.
+    keep &= final_lanes<T>(count + s.lead_depth);
+    const Vec x = T::load_block_of(final == 0 ? s.lead : s.lead_block + at);
+    if (const Lanes<T> found = s.stops(at, x, rotated, keep & near)) return s.result(at, found);
     if ((keep & ~near) == 0) return 0;
     const Lanes<T> found =
-        stops<T, M>(x, turn(T::load(s.other_block + step + kWidth)), keep & ~near);
-    return found != 0 ? s.result(step, found) : 0;
+        s.stops(at, x, rotate(T::load_block_of(s.other_block + at + kWidth)), keep & ~near);
+    return found != 0 ? s.result(at, found) : 0;
 }
 
 template <GranuleRule T, Mode M>
 [[gnu::noinline]] int granule_walk_shifted(const unsigned char* a, const unsigned char* b,
-                                           std::size_t count, const unsigned char* fold_map) {
-    const Shifted<T, M> s(a, b, fold_map);
+                                           std::size_t count) {
+    const Shifted<T, M> s(a, b, count);
     if constexpr (M.bounded) {
         return shifted_to_count<T, M>(s, count);
     } else {
@@ -277,34 +279,34 @@ template <GranuleRule T, Mode M>
     }
 }
 
-// The walk of ctype_paths.hpp under the granule rule. Two strings as deep
+// The walk of ctype_walk.hpp under the granule rule. Two strings as deep
 // into their blocks take their first step there: most comparisons end in
 // it. Pairs before the strings' first bytes fill the first block's lanes
 // below their depth, and are left out.
 template <GranuleRule T, Mode M>
-int granule_walk(const unsigned char* a, const unsigned char* b, std::size_t count,
-                 const unsigned char* fold_map) {
+int granule_walk(const unsigned char* a, const unsigned char* b, std::size_t count) {
     static_assert(M.stop_at_nul || M.bounded, "a walk ends at a NUL or after a count");
     constexpr std::size_t kWidth = T::kWidth;
     if (((address(a) ^ address(b)) % kWidth) != 0) {
-        return granule_walk_shifted<T, M>(a, b, count, fold_map);
+        return granule_walk_shifted<T, M>(a, b, count);
     }
-    const Walk<T, M> walk{a, b, count, fold_map};
+    const Walk<T, M, Accented::kOutOfLine> walk{a, b, count};
     const auto first = -static_cast<std::ptrdiff_t>(depth<T>(a));
     // The blocks of the strings' first bytes.
-    if (const int end = walk.step(T::load(a), T::load(b), first, lanes_from<T>(depth<T>(a)));
+    if (const int end = walk.decide(T::load_block_of(a), T::load_block_of(b), first,
+                                    lanes_from<T>(depth<T>(a)));
         end != kGoOn) {
         return end;
     }
     // Then their second blocks, which hold the pair that the first step
     // hands over.
     const auto second = first + static_cast<std::ptrdiff_t>(kWidth);
-    if (const int end = walk.step(T::load(block_of<T>(a) + kWidth),
-                                  T::load(block_of<T>(b) + kWidth), second, kAll<T>);
+    if (const int end = walk.decide(T::load_block_of(block_of<T>(a) + kWidth),
+                                    T::load_block_of(block_of<T>(b) + kWidth), second, kAll<T>);
         end != kGoOn) {
         return end;
     }
-    return granule_walk_together<T, M>(a, b, count, fold_map, 2 * kWidth);
+    return granule_walk_together<T, M>(a, b, count, 2 * kWidth);
 }
 
 }  // namespace

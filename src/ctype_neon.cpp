@@ -1,18 +1,14 @@
-// The comparisons' vector walk on Advanced SIMD, 16 bytes a step: every
-// AArch64 CPU has it, so the routines take it with no check of the CPU. Its
-// traits keep the granule rule (ctype_granule_walk.hpp): every load is of
-// one naturally aligned 16-byte block, one granule, which holds a byte the
-// caller guarantees readable. So the walk is MTE compatible: under memory
-// tagging no load touches a granule that is not the string's own.
-#include "ctype_paths.hpp"
-
-#ifdef ANYFORM_NEON_PATH
-
+// The comparisons on Advanced SIMD, 16 bytes a step: every AArch64 CPU has
+// it, so the routines take it with no check of the CPU. Its loads keep the
+// granule rule (ctype_granule_walk.hpp), which makes the walk MTE
+// compatible.
 #include <arm_neon.h>
 
 #include "ctype_granule_walk.hpp"
+#include "ctype_paths.hpp"
+#include "ctype_rules.hpp"
 
-namespace anyform {
+namespace anyform::neon {
 namespace {
 
 struct Neon {
@@ -22,15 +18,9 @@ struct Neon {
     // pair of lanes to a byte keeps four bits of each lane.
     using Lanes = std::uint64_t;
     static constexpr unsigned kLaneBits = 4;
-    // Whether the rare refinement of accented letters is out of line:
-    // AArch64 GCC compiles the steps best with it out of line.
-    static constexpr bool kRareOutOfLine = true;
 
-    // The granule rule: the aligned block that holds *safe, a byte the
-    // caller of the routine guarantees readable, as each load in the walk
-    // says.
-    static Vec load(const unsigned char* safe) {
-        const std::uintptr_t block = reinterpret_cast<std::uintptr_t>(safe) & ~(kWidth - 1);
+    static Vec load_block_of(const unsigned char* p) {
+        const std::uintptr_t block = reinterpret_cast<std::uintptr_t>(p) & ~(kWidth - 1);
         // NOLINTNEXTLINE(performance-no-int-to-ptr): the block is found by rounding the address
         return vld1q_u8(reinterpret_cast<const unsigned char*>(block));
     }
@@ -38,17 +28,12 @@ struct Neon {
     static Vec splat(unsigned char c) { return vdupq_n_u8(c); }
     static Vec eq(Vec x, Vec y) { return vceqq_u8(x, y); }
     static Vec min(Vec x, Vec y) { return vminq_u8(x, y); }
-    static Vec add(Vec x, Vec y) { return vaddq_u8(x, y); }
-    static Vec less(Vec x, Vec y) {  // signed
-        return vcltq_s8(vreinterpretq_s8_u8(x), vreinterpretq_s8_u8(y));
-    }
     static Vec bit_and(Vec x, Vec y) { return vandq_u8(x, y); }
     static Vec bit_andnot(Vec x, Vec y) { return vbicq_u8(y, x); }  // ~x & y
     static Vec bit_or(Vec x, Vec y) { return vorrq_u8(x, y); }
     static Vec bit_xor(Vec x, Vec y) { return veorq_u8(x, y); }
-    // 0x20 where x is an ASCII letter, 0 elsewhere: looked up, for the bytes
-    // 0x40 to 0x7F, in a table of 64 that four registers hold; a lookup
-    // past the table gives 0.
+    // Looked up, for the bytes 0x40 to 0x7F, in a table of 64 that four
+    // registers hold; a lookup past the table gives 0.
     [[gnu::always_inline]] static Vec case_bit(Vec x) {
         // clang-format off
         static constexpr unsigned char kCaseBit[64] = {
@@ -60,17 +45,14 @@ struct Neon {
         // clang-format on
         return vqtbl4q_u8(vld1q_u8_x4(kCaseBit), vsubq_u8(x, vdupq_n_u8(0x40)));
     }
-    // The lanes of v, whose every byte is 0x00 or 0xFF. The barrier keeps a
-    // compiler from testing the vector itself where the mask is tested: that
-    // would branch on lanes past the end of the walk as well.
+    // The barrier keeps a compiler from testing the vector itself where the
+    // mask is tested: that would branch on lanes past the end of the walk.
     static Lanes mask(Vec v) {
         const uint8x8_t nibbles = vshrn_n_u16(vreinterpretq_u16_u8(v), 4);
         auto lanes = static_cast<Lanes>(vget_lane_u64(vreinterpret_u64_u8(nibbles), 0));
         asm("" : "+r"(lanes));
         return lanes;
     }
-    // The lanes whose byte has its top bit set, for any bytes.
-    static Lanes top(Vec v) { return mask(vcltzq_s8(vreinterpretq_s8_u8(v))); }
 
     // Bytes s to s + 15 of lo:hi: a table lookup takes any byte of both
     // blocks, so every shift is alike and needs no choice.
@@ -91,10 +73,22 @@ struct Neon {
     }
 };
 
+template <Mode M>
+int walk(const unsigned char* a, const unsigned char* b, std::size_t count) {
+    return granule_walk<Neon, M>(a, b, count);
+}
+
 }  // namespace
 
-ANYFORM_PATH_ON(neon, granule_walk, Neon)
+int mystrcmp(const char* lhs, const char* rhs) { return strcmp_by<walk<kStrcmp>>(lhs, rhs); }
+int mystrncmp(const char* lhs, const char* rhs, int count) {
+    return strncmp_by<walk<kStrncmp>>(lhs, rhs, count);
+}
+int mystrcasecmp(const char* lhs, const char* rhs) {
+    return strcasecmp_by<walk<kStrcasecmp>>(lhs, rhs);
+}
+int mystrncasecmp(const char* lhs, const char* rhs, int count) {
+    return strncasecmp_by<walk<kStrncasecmp>, mystrcasecmp>(lhs, rhs, count);
+}
 
-}  // namespace anyform
-
-#endif
+}  // namespace anyform::neon

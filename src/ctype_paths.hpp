@@ -1,117 +1,167 @@
-// The ways the character module's comparisons walk their strings. The
-// installed header offers only the routines, which take the path chosen for
-// this build and CPU; the module's own tests reach every path through here.
+// The comparisons' paths: each path's four routines, and the one list of the
+// paths this build has, which the resolvers, the tests and the benchmarks
+// take. The installed header offers only the routines a program calls.
 #ifndef ANYFORM_CTYPE_PATHS_HPP
 #define ANYFORM_CTYPE_PATHS_HPP
+
+#include <anyform/ctype.h>
 
 #include <cstddef>
 
 #include "sanitizers.hpp"
 
-// The vector paths: SSE2 and AVX2 on x86-64, Advanced SIMD on AArch64,
-// unless the build turns them off.
-#if defined(__x86_64__) && !defined(ANYFORM_NO_SIMD)
-#define ANYFORM_X86_PATHS 1
-#elif defined(__aarch64__) && !defined(ANYFORM_NO_SIMD)
-#define ANYFORM_NEON_PATH 1
+// CMake names the paths this build has, from its list ANYFORM_CTYPE_PATHS:
+// ANYFORM_PATH_BYTES always, ANYFORM_PATH_SSE2 and ANYFORM_PATH_AVX2 on
+// x86-64, ANYFORM_PATH_NEON on AArch64. The routines a program calls choose
+// among them once, as the program is loaded, where the loader runs GNU
+// indirect functions' resolvers: glibc's on x86-64. Elsewhere the path is
+// fixed when the module is compiled: the byte loop under a sanitizer that
+// checks every byte (sanitizers.hpp) and without vector paths, else the
+// build's first vector path.
+#if defined(ANYFORM_BYTE_SANITIZER) || !(defined(ANYFORM_PATH_SSE2) || defined(ANYFORM_PATH_NEON))
+#define ANYFORM_FIXED_PATH_BYTES 1
+#elif defined(ANYFORM_PATH_NEON)
+#define ANYFORM_FIXED_PATH_NEON 1
+#elif !defined(__GLIBC__)
+#define ANYFORM_FIXED_PATH_SSE2 1
+#else
+#define ANYFORM_CHOOSE_AT_LOAD 1
 #endif
 
-// Under a sanitizer that checks every byte (sanitizers.hpp), the routines
-// keep to the byte loop.
+// The symbols of a path's routines. A fixed path's routines are the ones a
+// program calls: they take the routines' own C names and are exported, so
+// that nothing lies between a call and its walk. Every other path's are the
+// module's own, as anyform_avx2_mystrcmp, a name a profile shows as it is.
+#ifdef ANYFORM_FIXED_PATH_BYTES
+#define ANYFORM_BYTES_SYMBOL(routine) asm(#routine) ANYFORM_CTYPE_API
+#else
+#define ANYFORM_BYTES_SYMBOL(routine) asm("anyform_bytes_" #routine)
+#endif
+#ifdef ANYFORM_FIXED_PATH_SSE2
+#define ANYFORM_SSE2_SYMBOL(routine) asm(#routine) ANYFORM_CTYPE_API
+#else
+#define ANYFORM_SSE2_SYMBOL(routine) asm("anyform_sse2_" #routine)
+#endif
+#define ANYFORM_AVX2_SYMBOL(routine) asm("anyform_avx2_" #routine)
+#ifdef ANYFORM_FIXED_PATH_NEON
+#define ANYFORM_NEON_SYMBOL(routine) asm(#routine) ANYFORM_CTYPE_API
+#else
+#define ANYFORM_NEON_SYMBOL(routine) asm("anyform_neon_" #routine)
+#endif
 
 namespace anyform {
 
-// The same, for code that tests them with if constexpr.
-#ifdef ANYFORM_X86_PATHS
-inline constexpr bool kX86Paths = true;
-#else
-inline constexpr bool kX86Paths = false;
-#endif
-#ifdef ANYFORM_NEON_PATH
-inline constexpr bool kNeonPath = true;
-#else
-inline constexpr bool kNeonPath = false;
-#endif
-#ifdef ANYFORM_BYTE_SANITIZER
-inline constexpr bool kByteSanitizer = true;
-#else
-inline constexpr bool kByteSanitizer = false;
-#endif
+using Compare = int(const char* lhs, const char* rhs);
+using CompareCounted = int(const char* lhs, const char* rhs, int count);
 
-enum class Path {
-    kBytes,  // the byte loop: every target has it, and it is the reference
-    kSse2,   // 16 bytes a step, on every x86-64 CPU
-    kAvx2,   // 32 bytes a step, on CPUs that have AVX2
-    kNeon,   // 16 bytes a step, on every AArch64 CPU
+// Each path's routines, defined in its file, src/ctype_PATH.cpp, with the
+// rules of the routine of that name (ctype_rules.hpp).
+namespace bytes {
+Compare mystrcmp ANYFORM_BYTES_SYMBOL(mystrcmp);
+CompareCounted mystrncmp ANYFORM_BYTES_SYMBOL(mystrncmp);
+Compare mystrcasecmp ANYFORM_BYTES_SYMBOL(mystrcasecmp);
+CompareCounted mystrncasecmp ANYFORM_BYTES_SYMBOL(mystrncasecmp);
+}  // namespace bytes
+namespace sse2 {
+Compare mystrcmp ANYFORM_SSE2_SYMBOL(mystrcmp);
+CompareCounted mystrncmp ANYFORM_SSE2_SYMBOL(mystrncmp);
+Compare mystrcasecmp ANYFORM_SSE2_SYMBOL(mystrcasecmp);
+CompareCounted mystrncasecmp ANYFORM_SSE2_SYMBOL(mystrncasecmp);
+}  // namespace sse2
+namespace avx2 {
+Compare mystrcmp ANYFORM_AVX2_SYMBOL(mystrcmp);
+CompareCounted mystrncmp ANYFORM_AVX2_SYMBOL(mystrncmp);
+Compare mystrcasecmp ANYFORM_AVX2_SYMBOL(mystrcasecmp);
+CompareCounted mystrncasecmp ANYFORM_AVX2_SYMBOL(mystrncasecmp);
+}  // namespace avx2
+namespace neon {
+Compare mystrcmp ANYFORM_NEON_SYMBOL(mystrcmp);
+CompareCounted mystrncmp ANYFORM_NEON_SYMBOL(mystrncmp);
+Compare mystrcasecmp ANYFORM_NEON_SYMBOL(mystrcasecmp);
+CompareCounted mystrncasecmp ANYFORM_NEON_SYMBOL(mystrncasecmp);
+}  // namespace neon
+
+enum class Path { kBytes, kSse2, kAvx2, kNeon };
+
+// A path's four routines, as the resolvers bind them.
+struct PathRoutines {
+    Compare* cmp;
+    CompareCounted* ncmp;
+    Compare* casecmp;
+    CompareCounted* ncasecmp;
 };
 
-// has_path, chosen_path and the comparisons on one path are compiled only
-// with ANYFORM_CTYPE_TESTING, into the objects the tests, benchmarks and
-// fuzzers link; the library and the program carry none of them.
+// A path of this build, with what a test must know of its loads.
+struct PathEntry {
+    Path path;
+    const char* name;
+    PathRoutines routines;
+    std::size_t width;      // bytes a load reads
+    std::size_t over_read;  // bytes a load may read before or past the strings, at most
+    bool granule_rule;      // every load is of an aligned 16-byte block of the strings' own
+};
+
+// The paths this build has, the slower before the faster. The vector
+// paths' walks read whole vectors within the strings' pages, up to four
+// steps past a byte of theirs (ctype_page_walk.hpp), or only the strings'
+// own aligned blocks (ctype_granule_walk.hpp).
+inline constexpr PathEntry kPaths[] = {
+    {Path::kBytes,
+     "Bytes",
+     {bytes::mystrcmp, bytes::mystrncmp, bytes::mystrcasecmp, bytes::mystrncasecmp},
+     1,
+     0,
+     false},
+#ifdef ANYFORM_PATH_SSE2
+    {Path::kSse2,
+     "Sse2",
+     {sse2::mystrcmp, sse2::mystrncmp, sse2::mystrcasecmp, sse2::mystrncasecmp},
+     16,
+     4 * 16,
+     false},
+#endif
+#ifdef ANYFORM_PATH_AVX2
+    {Path::kAvx2,
+     "Avx2",
+     {avx2::mystrcmp, avx2::mystrncmp, avx2::mystrcasecmp, avx2::mystrncasecmp},
+     32,
+     4 * 32,
+     false},
+#endif
+#ifdef ANYFORM_PATH_NEON
+    {Path::kNeon,
+     "Neon",
+     {neon::mystrcmp, neon::mystrncmp, neon::mystrcasecmp, neon::mystrncasecmp},
+     16,
+     15,
+     true},
+#endif
+};
+
+// The entry of a path of this build.
+constexpr const PathEntry& entry_of(Path path) {
+    for (const PathEntry& entry : kPaths) {
+        if (entry.path == path) return entry;
+    }
+    return kPaths[0];
+}
+
+// The path the routines take, chosen once: where they choose at load, the
+// byte loop under valgrind, else AVX2 where the CPU has it and SSE2 on every
+// other x86-64 CPU; elsewhere the fixed path. It is the one place that
+// chooses, and what it reads of the CPU and valgrind changes no result.
+Path choose_path();
 
 // Whether this build and this CPU can take a path.
-bool has_path(Path path);
-
-// The path the four routines take in this build, on this CPU, and under
-// valgrind or not.
-Path chosen_path();
-
-// The four comparisons on one path, each with its routine's rules for null
-// pointers and counts; a path that has_path denies must not be called.
-template <Path P>
-int strcmp_on(const char* lhs, const char* rhs);
-template <Path P>
-int strncmp_on(const char* lhs, const char* rhs, int count);
-template <Path P>
-int strcasecmp_on(const char* lhs, const char* rhs);
-template <Path P>
-int strncasecmp_on(const char* lhs, const char* rhs, int count);
-
-// The four functions of one path that the routines are bound to when that
-// path is chosen, for a test to hold the binding to.
-struct PathRoutines {
-    int (*cmp)(const char*, const char*);
-    int (*ncmp)(const char*, const char*, int);
-    int (*casecmp)(const char*, const char*);
-    int (*ncasecmp)(const char*, const char*, int);
-};
-PathRoutines routines_of(Path path);
-
-// What a walk compares and where it ends. Each routine's walk has a name,
-// and the walk is chosen by it: walk<T, kStrncmp>.
-struct Mode {
-    bool fold;         // letters of both cases compare equal, as the fold table has them
-    bool stop_at_nul;  // a NUL, on both sides, ends the walk
-    bool bounded;      // the walk ends once `count` pairs have matched
-};
-inline constexpr Mode kStrcmp{.fold = false, .stop_at_nul = true, .bounded = false};
-inline constexpr Mode kStrncmp{.fold = false, .stop_at_nul = false, .bounded = true};
-// mystrcasecmp, and mystrncasecmp with a negative count
-inline constexpr Mode kStrcasecmp{.fold = true, .stop_at_nul = true, .bounded = false};
-inline constexpr Mode kStrncasecmp{.fold = true, .stop_at_nul = true, .bounded = true};
-
-// The vector walks: each compares the bytes at a and b as unsigned values,
-// folded through fold_map when the mode folds, and returns the difference of
-// the pair that ends the walk (both bytes folded when folding), or 0 when
-// `count` pairs match. A bounded walk's count is at least 1; an unbounded
-// one does not read it. The caseless routines call them; the exact
-// routines on each vector path, with their rules for null pointers and
-// counts (ctype_rules.hpp), are whole in the path's file.
-int sse2_strcmp(const char* lhs, const char* rhs);
-int sse2_strncmp(const char* lhs, const char* rhs, int count);
-int avx2_strcmp(const char* lhs, const char* rhs);
-int avx2_strncmp(const char* lhs, const char* rhs, int count);
-int neon_strcmp(const char* lhs, const char* rhs);
-int neon_strncmp(const char* lhs, const char* rhs, int count);
-template <Mode M>
-int walk_sse2(const unsigned char* a, const unsigned char* b, std::size_t count,
-              const unsigned char* fold_map);
-template <Mode M>
-int walk_avx2(const unsigned char* a, const unsigned char* b, std::size_t count,
-              const unsigned char* fold_map);
-template <Mode M>
-int walk_neon(const unsigned char* a, const unsigned char* b, std::size_t count,
-              const unsigned char* fold_map);
+inline bool has_path(Path path) {
+#ifdef ANYFORM_PATH_AVX2
+    if (path == Path::kAvx2 && !__builtin_cpu_supports("avx2")) return false;
+#endif
+    for (const PathEntry& entry : kPaths) {
+        if (entry.path == path) return true;
+    }
+    return false;
+}
 
 }  // namespace anyform
 

@@ -1,39 +1,24 @@
-// What the comparisons' vector walks share: the members a traits class
+// What the comparisons' vector walks share: the members every traits class
 // gives them, sets of lanes, and the lanes of a step where a walk stops.
 //
-// A traits class T wraps one instruction set's vectors of T::kWidth bytes:
-// Sse2 (ctype_sse2.cpp) and Avx2 (ctype_avx2.cpp) on x86-64, Neon
-// (ctype_neon.cpp) on AArch64. Each keeps one of two rules for what its
-// loads may read, and the walk that keeps the same rule takes it:
-//
-//   the page rule (ctype_page_walk.hpp): every byte a load reads lies in a
-//   page that holds a byte the caller of the routine guarantees readable.
-//   Such a load cannot fault where the byte loop would not, and may start
-//   anywhere, so it is the x86-64 C library's own rule;
-//
-//   the granule rule (ctype_granule_walk.hpp): every load is of a naturally
-//   aligned 16-byte block that holds a byte the caller guarantees readable.
-//   Memory tagging checks each access against the tags of the 16-byte
-//   granules it touches, and such a block is one granule of the string's own:
-//   the rule is MTE compatible.
-//
-// Bytes a load reads outside the strings, before them or past their NUL or
-// their count, are ignored: no lane of them reaches a result or a branch.
-// Each load in the walks names the byte that makes it safe.
+// A traits class wraps one instruction set's vectors of kWidth bytes: Sse2
+// (ctype_sse2.cpp) and Avx2 (ctype_avx2.cpp), whose loads keep the page rule
+// (ctype_page_walk.hpp), and Neon (ctype_neon.cpp), whose loads keep the
+// granule rule (ctype_granule_walk.hpp). Bytes a load reads outside the
+// strings, before them or past their NUL or their count, are ignored: no
+// lane of them reaches a result or a branch.
 //
 // Everything here has internal linkage: each file that includes it is
-// compiled for its own instruction set, and no copy of a function compiled
-// for AVX2 may stand in for one that a CPU without it runs.
+// compiled for its own instruction set, and no function compiled for AVX2
+// may be an external symbol that a CPU without it could end up calling.
 #ifndef ANYFORM_CTYPE_VECTOR_HPP
 #define ANYFORM_CTYPE_VECTOR_HPP
 
-#include <climits>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 
-#include "ctype_paths.hpp"
-#include "ctype_rules.hpp"
+#include "ctype_walk.hpp"
 
 namespace anyform {
 // NOLINTNEXTLINE(cert-dcl59-cpp): internal linkage, so each instruction set keeps its own copy
@@ -47,20 +32,17 @@ concept Traits = requires(typename T::Vec x, typename T::Vec y, unsigned char c)
     requires T::kWidth == 16 || T::kWidth == 32;            // bytes in a vector
     requires std::unsigned_integral<typename T::Lanes>;     // a set of lanes, kLaneBits bits each
     requires T::kLaneBits == 1 || T::kLaneBits == 4;        // lane i's bits start at bit i * kLaneBits
-    { T::kRareOutOfLine } -> std::convertible_to<bool>;     // whether the accented letters' refinement is out of line
     { T::zero() } -> std::same_as<typename T::Vec>;         // every byte 0
     { T::splat(c) } -> std::same_as<typename T::Vec>;       // every byte c
     { T::eq(x, y) } -> std::same_as<typename T::Vec>;       // the mask of the bytes where x and y are equal
     { T::min(x, y) } -> std::same_as<typename T::Vec>;      // the unsigned minimum of each pair of bytes
-    { T::add(x, y) } -> std::same_as<typename T::Vec>;      // each pair of bytes added, modulo 256
-    { T::less(x, y) } -> std::same_as<typename T::Vec>;     // the mask of the bytes where x < y, signed
     { T::bit_and(x, y) } -> std::same_as<typename T::Vec>;  // x & y
     { T::bit_andnot(x, y) } -> std::same_as<typename T::Vec>;  // ~x & y
     { T::bit_or(x, y) } -> std::same_as<typename T::Vec>;   // x | y
     { T::bit_xor(x, y) } -> std::same_as<typename T::Vec>;  // x ^ y
+    { T::case_bit(x) } -> std::same_as<typename T::Vec>;    // 0x20 where x is an ASCII letter, else 0
     { T::mask(x) } -> std::same_as<typename T::Lanes>;      // the lanes of mask x, behind a barrier that keeps a
                                                             //   compiler from testing x itself, lanes it ignores too
-    { T::top(x) } -> std::same_as<typename T::Lanes>;       // the lanes whose byte has its top bit set, any bytes
 };
 // clang-format on
 
@@ -96,22 +78,15 @@ constexpr Lanes<T> lanes_below(unsigned n) {
     return lane<T>(n) - 1;
 }
 
-// The lanes below `pairs`, all of them when it is a vector or more: with a
-// bound, the lanes of a step that the count reaches. pairs is at least 1.
-template <class T>
-[[gnu::always_inline]] inline Lanes<T> lanes_within(std::size_t pairs) {
-    return pairs >= T::kWidth ? kAll<T> : lanes_below<T>(static_cast<unsigned>(pairs));
-}
-
-// The lanes below `pairs`, 1 to T::kWidth of them: where the lanes take
-// fewer than 64 bits, a shift of a 64-bit one, which needs no case of its own
-// for all of them.
+// The lanes of the first `pairs` pairs, 1 to T::kWidth of them: where the
+// lanes take fewer than 64 bits, a shift of a 64-bit one, which needs no
+// case of its own for all of them.
 template <class T>
 [[gnu::always_inline]] inline Lanes<T> lanes_up_to(std::size_t pairs) {
     if constexpr (T::kWidth * T::kLaneBits < 64) {
         return static_cast<Lanes<T>>((std::uint64_t{1} << (pairs * T::kLaneBits)) - 1);
     } else {
-        return lanes_within<T>(pairs);
+        return pairs == T::kWidth ? kAll<T> : lanes_below<T>(static_cast<unsigned>(pairs));
     }
 }
 
@@ -123,11 +98,6 @@ constexpr unsigned lowest(Lanes<T> lanes) {
     } else {
         return static_cast<unsigned>(__builtin_ctz(lanes)) / T::kLaneBits;
     }
-}
-
-// The address of p, for the arithmetic of blocks and pages.
-inline std::uintptr_t address(const unsigned char* p) {
-    return reinterpret_cast<std::uintptr_t>(p);
 }
 
 // The mask of the lanes where the walk stops, given the mask `same` of the
@@ -146,14 +116,27 @@ template <class T, Mode M>
     return kAll<T> & ~T::mask(same);
 }
 
-// The stops among keep of a case-insensitive walk, now that an accented
-// pair may stand first among the stops the ASCII letters left. Such a pair
-// is 0x20 apart, and its byte with bit 5 clear is one of the capitals
-// Ä Ö Ü É È Í Ì Ó Ò Ú Ù: C4 D6 DC C9 C8 CD CC D3 D2 DA D9, of which È É, Ì Í
-// and Ò Ó differ only in bit 0.
+// The mask of the lanes where x and y count as the same before the accented
+// letters are looked at: equal, or when folding, equal once both take bit 5
+// where x is an ASCII letter, its small form. A pair of accented letters is
+// 0x20 apart, as it is in the fold table, and stays apart here.
 template <class T, Mode M>
-[[gnu::always_inline]] inline Lanes<T> latin1_stops(typename T::Vec x, typename T::Vec y,
-                                                    typename T::Vec same, Lanes<T> keep) {
+[[gnu::always_inline]] inline typename T::Vec same_lanes(typename T::Vec x, typename T::Vec y) {
+    if constexpr (!M.fold) {
+        return T::eq(x, y);
+    } else {
+        const typename T::Vec bit5 = T::case_bit(x);
+        return T::eq(T::bit_or(x, bit5), T::bit_or(y, bit5));
+    }
+}
+
+// The stops among keep of a case-insensitive step once its accented pairs
+// count as the same too. Such a pair is 0x20 apart, and its byte with bit 5
+// clear is one of the capitals Ä Ö Ü É È Í Ì Ó Ò Ú Ù: C4 D6 DC C9 C8 CD CC
+// D3 D2 DA D9, of which È É, Ì Í and Ò Ó differ only in bit 0.
+template <class T, Mode M>
+[[gnu::always_inline]] inline Lanes<T> accented_stops(typename T::Vec x, typename T::Vec y,
+                                                      typename T::Vec same, Lanes<T> keep) {
     using Vec = typename T::Vec;
     const Vec partner = T::eq(T::bit_xor(x, y), T::splat(0x20));
     const Vec capital = T::bit_andnot(T::splat(0x20), x);
@@ -169,171 +152,96 @@ template <class T, Mode M>
     return stop_lanes<T, M>(x, T::bit_or(same, T::bit_and(partner, accented))) & keep;
 }
 
-// The same, out of line where the traits ask for it: it is rare, and the
-// steps that inline the rest then stay small.
+// Whether a walk looks for the stops of its accented pairs, which are rare,
+// in line or out of line. Out of line keeps its steps small, but a call
+// makes GCC keep the step's constants on the stack, in a frame that AVX2's
+// vectors make it align on every call of the walk.
+enum class Accented { kInline, kOutOfLine };
+
 template <class T, Mode M>
-[[gnu::noinline, gnu::cold]] Lanes<T> latin1_stops_cold(typename T::Vec x, typename T::Vec y,
-                                                        typename T::Vec same, Lanes<T> keep) {
-    return latin1_stops<T, M>(x, y, same, keep);
-}
-template <class T, Mode M, bool kOutOfLine = T::kRareOutOfLine>
-[[gnu::always_inline]] inline Lanes<T> accented_stops(typename T::Vec x, typename T::Vec y,
-                                                      typename T::Vec same, Lanes<T> keep) {
-    if constexpr (kOutOfLine) return latin1_stops_cold<T, M>(x, y, same, keep);
-    return latin1_stops<T, M>(x, y, same, keep);
+[[gnu::noinline, gnu::cold]] Lanes<T> accented_stops_cold(typename T::Vec x, typename T::Vec y,
+                                                          typename T::Vec same, Lanes<T> keep) {
+    return accented_stops<T, M>(x, y, same, keep);
 }
 
-// 0x20 in the lanes where x is an ASCII letter, 0 in the others: the bit
-// that gives a letter its small form. Traits that can look it up in a table
-// do so; the others move a to z to the bottom of the signed range, -128 to
-// -103, and compare.
-template <class T>
-[[gnu::always_inline]] inline typename T::Vec case_bit(typename T::Vec x) {
-    if constexpr (requires { T::case_bit(x); }) {
-        return T::case_bit(x);
-    } else {
-        const typename T::Vec small = T::bit_or(x, T::splat(0x20));
-        const typename T::Vec letter =
-            T::less(T::add(small, T::splat(0x80 - 'a')), T::splat(0x80 - 'a' + 'z' + 1));
-        return T::bit_and(letter, T::splat(0x20));
-    }
-}
-
-// The mask of the lanes where x and y count as the same before the accented
-// letters are looked at: equal, or when folding, equal once both take bit 5
-// where x is an ASCII letter, its small form. A pair of accented letters is
-// 0x20 apart, as it is in the fold table, and stays apart here.
-template <class T, Mode M>
-[[gnu::always_inline]] inline typename T::Vec same_lanes(typename T::Vec x, typename T::Vec y) {
-    if constexpr (!M.fold) {
-        return T::eq(x, y);
-    } else {
-        const typename T::Vec bit5 = case_bit<T>(x);
-        return T::eq(T::bit_or(x, bit5), T::bit_or(y, bit5));
-    }
-}
-
-// The stops among keep, the lanes where the walk ends, of the vectors x
-// and y.
-template <class T, Mode M>
-[[gnu::always_inline]] inline Lanes<T> stops(typename T::Vec x, typename T::Vec y, Lanes<T> keep) {
-    using Vec = typename T::Vec;
-    const Vec same = same_lanes<T, M>(x, y);
-    const Lanes<T> found = stop_lanes<T, M>(x, same) & keep;
-    if constexpr (M.fold) {
-        // Accented pairs are rare: they are looked for only when the first
-        // stop may be one, its bytes 0x20 apart and above 0x7F. The lanes
-        // past it may lie past a string's end, and nothing may depend on them.
-        if (found == 0) return 0;
-        const Vec candidate = T::bit_and(T::eq(T::bit_xor(x, y), T::splat(0x20)), x);
-        if ((T::top(candidate) & lane<T>(lowest<T>(found))) == 0) return found;
-        return accented_stops<T, M>(x, y, same, keep);
-    }
-    return found;
-}
-
-// The difference of the pair x, y, both bytes folded when the mode folds.
-template <Mode M>
-[[gnu::always_inline]] inline int pair_difference(unsigned char x, unsigned char y,
-                                                  const unsigned char* fold_map) {
-    return M.fold ? fold_map[x] - fold_map[y] : x - y;
-}
-
-// What a step gives when the walk goes on past it. A result is a
-// difference of two bytes, -255 to 255, so it is never this.
-constexpr int kGoOn = INT_MIN;
-
-// Where the walk stands: the strings, the count, the fold table. Its steps
-// hand over with one rule: every pair before a step matched and held no
-// NUL, and with a bound, the count reaches past them. So a step's bytes of
-// both strings from the pair it starts at are bytes the caller guarantees
-// readable, and that is what makes its loads safe. The accented letters'
-// refinement is out of line where kRareOutOfLine says so.
-template <class T, Mode M, bool kRareOutOfLine = T::kRareOutOfLine>
+// Where the walk stands: the strings and the count. Its steps hand over with
+// one rule: every pair before a step matched and held no NUL, and with a
+// bound, the count reaches past them. So a step's bytes of both strings from
+// the pair it starts at are bytes the caller guarantees readable, and that
+// is what makes its loads safe. The walk that makes one says how it looks
+// for the accented pairs' stops.
+template <class T, Mode M, Accented kAccented>
 struct Walk {
     const unsigned char* a;
     const unsigned char* b;
     std::size_t count;  // with a bound: at least 1
-    const unsigned char* fold_map;
 
     // Decides the step whose lane 0 is pair `first` of both strings, x
-    // holding a's bytes and y b's, over the lanes of keep, which the caller
-    // limits to pairs the walk has not passed: the routine's result if the
-    // walk ends in it, the difference at its first stop or 0 when the count
-    // ends in it; otherwise kGoOn. With a bound, the lanes the count does
-    // not reach are left out here.
-    [[gnu::always_inline]] int step(typename T::Vec x, typename T::Vec y, std::ptrdiff_t first,
-                                    Lanes<T> keep) const {
+    // holding a's bytes and y b's, or the other way round, over the lanes of
+    // keep, which the caller limits to pairs the walk has not passed: the
+    // routine's result if the walk ends in it, the difference at its first
+    // stop or 0 when the count ends in it; otherwise kGoOn. With a bound,
+    // the lanes the count does not reach are left out here.
+    [[gnu::always_inline]] int decide(typename T::Vec x, typename T::Vec y, std::ptrdiff_t first,
+                                      Lanes<T> keep) const {
         if (M.bounded &&
             static_cast<std::ptrdiff_t>(count) - first <= static_cast<std::ptrdiff_t>(T::kWidth)) {
-            return last_step(x, y, first, keep);
+            return decide_final(x, y, first, keep);
         }
-        return step_within(x, y, first, keep);
+        return decide_within(x, y, first, keep);
     }
 
     // The same, for a step that the count, if any, reaches past.
-    [[gnu::always_inline]] int step_within(typename T::Vec x, typename T::Vec y,
-                                           std::ptrdiff_t first, Lanes<T> keep) const {
+    [[gnu::always_inline]] int decide_within(typename T::Vec x, typename T::Vec y,
+                                             std::ptrdiff_t first, Lanes<T> keep) const {
         const typename T::Vec same = same_lanes<T, M>(x, y);
         if (const Lanes<T> found = stop_lanes<T, M>(x, same) & keep) {
             const std::size_t i = static_cast<std::size_t>(first) + lowest<T>(found);
-            if (!M.fold) return difference(i);
-            // The fold table tells an accented pair, which it folds together,
-            // from a difference: where it folds the first stop's bytes to one
-            // byte, not NUL, the stops are looked for again with such pairs.
-            if (const int result = difference(i); result != 0 || a[i] == 0) return result;
-            if (const Lanes<T> accented = accented_stops<T, M, kRareOutOfLine>(x, y, same, keep)) {
-                return difference(static_cast<std::size_t>(first) + lowest<T>(accented));
+            if (const int result = result_at(i); result != kGoOn) return result;
+            const Lanes<T> accented = kAccented == Accented::kInline
+                                          ? accented_stops<T, M>(x, y, same, keep)
+                                          : accented_stops_cold<T, M>(x, y, same, keep);
+            if (accented != 0) {
+                const std::size_t k = static_cast<std::size_t>(first) + lowest<T>(accented);
+                return pair_difference<M>(a[k], b[k]);
             }
         }
         return kGoOn;
     }
 
     // The same, for the step in which a bound's count ends.
-    [[gnu::always_inline]] int last_step(typename T::Vec x, typename T::Vec y, std::ptrdiff_t first,
-                                         Lanes<T> keep) const {
+    [[gnu::always_inline]] int decide_final(typename T::Vec x, typename T::Vec y,
+                                            std::ptrdiff_t first, Lanes<T> keep) const {
         const auto pairs = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(count) - first);
-        const int result = step_within(x, y, first, keep & lanes_up_to<T>(pairs));
+        const int result = decide_within(x, y, first, keep & lanes_up_to<T>(pairs));
         return result == kGoOn ? 0 : result;
     }
 
-    // The routine's result where the walk stops at pair i.
-    [[gnu::always_inline]] int difference(std::size_t i) const {
-        return pair_difference<M>(a[i], b[i], fold_map);
+    // The lanes of keep where the step stops, x holding a's bytes from pair
+    // `first` and y b's, or the other way round, the first of them a stop
+    // that the fold table agrees with: where the first stop is an accented
+    // pair, the stops once such pairs count as the same.
+    [[gnu::always_inline]] Lanes<T> stops(typename T::Vec x, typename T::Vec y,
+                                          std::ptrdiff_t first, Lanes<T> keep) const {
+        const typename T::Vec same = same_lanes<T, M>(x, y);
+        const Lanes<T> found = stop_lanes<T, M>(x, same) & keep;
+        if (!M.fold || found == 0) return found;
+        if (result_at(static_cast<std::size_t>(first) + lowest<T>(found)) != kGoOn) return found;
+        return kAccented == Accented::kInline ? accented_stops<T, M>(x, y, same, keep)
+                                              : accented_stops_cold<T, M>(x, y, same, keep);
+    }
+
+    // The routine's result where the walk's first stop is pair i, or kGoOn
+    // where that stop is an accented pair, which the fold table folds to one
+    // byte, not NUL, and the registers did not: this is the one place that
+    // tells them.
+    [[gnu::always_inline]] int result_at(std::size_t i) const {
+        const int result = pair_difference<M>(a[i], b[i]);
+        return !M.fold || result != 0 || a[i] == 0 ? result : kGoOn;
     }
 };
 
 }  // namespace
 }  // namespace anyform
-
-// Defines the path's walks and routines that ctype_paths.hpp declares: the
-// caseless walks walk_PATH<M>, and the exact routines PATH_strcmp and
-// PATH_strncmp, whole, as WALK on the traits T. A file of traits ends with
-// it, inside namespace anyform. The exact walks read no fold table.
-// NOLINTBEGIN(bugprone-macro-parentheses)
-#define ANYFORM_PATH_ON(PATH, WALK, T)                                                             \
-    static_assert(Traits<T>);                                                                      \
-    template <Mode M>                                                                              \
-    int walk_##PATH(const unsigned char* a, const unsigned char* b, std::size_t count,             \
-                    const unsigned char* fold_map) {                                               \
-        return WALK<T, M>(a, b, count, fold_map);                                                  \
-    }                                                                                              \
-    template int walk_##PATH<kStrcasecmp>(const unsigned char*, const unsigned char*, std::size_t, \
-                                          const unsigned char*);                                   \
-    template int walk_##PATH<kStrncasecmp>(const unsigned char*, const unsigned char*,             \
-                                           std::size_t, const unsigned char*);                     \
-    namespace {                                                                                    \
-    struct Exact {                                                                                 \
-        template <Mode M>                                                                          \
-        static int walk(const unsigned char* a, const unsigned char* b, std::size_t count) {       \
-            return WALK<T, M>(a, b, count, nullptr);                                               \
-        }                                                                                          \
-    };                                                                                             \
-    }                                                                                              \
-    int PATH##_strcmp(const char* lhs, const char* rhs) { return strcmp_by<Exact>(lhs, rhs); }     \
-    int PATH##_strncmp(const char* lhs, const char* rhs, int count) {                              \
-        return strncmp_by<Exact>(lhs, rhs, count);                                                 \
-    }
-// NOLINTEND(bugprone-macro-parentheses)
 
 #endif

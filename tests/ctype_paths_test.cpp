@@ -46,9 +46,23 @@ namespace {
 
 using anyform::Path;
 
-using anyform::kByteSanitizer;
-using anyform::kNeonPath;
-using anyform::kX86Paths;
+// What the test knows of the build apart from the module's list of paths:
+// its target, and whether its vector paths are on (ANYFORM_SIMD).
+#if defined(__x86_64__)
+constexpr bool kX86Paths = ANYFORM_TEST_SIMD;
+constexpr bool kNeonPath = false;
+#elif defined(__aarch64__)
+constexpr bool kX86Paths = false;
+constexpr bool kNeonPath = ANYFORM_TEST_SIMD;
+#else
+constexpr bool kX86Paths = false;
+constexpr bool kNeonPath = false;
+#endif
+#ifdef ANYFORM_BYTE_SANITIZER
+constexpr bool kByteSanitizer = true;
+#else
+constexpr bool kByteSanitizer = false;
+#endif
 
 // Where the vector paths' block edges fall: every size a path's blocks have,
 // then the sizes around a page and a few pages.
@@ -557,20 +571,18 @@ TEST(ChosenPath, IsTheFastestTheCpuHas) {
     EXPECT_EQ(anyform::has_path(Path::kAvx2), kX86Paths && cpu::can_run_avx2(features))
         << "the AVX2 path's own tests run where has_path allows";
     const char* const why = byte_loop_on_purpose();
-    EXPECT_EQ(anyform::chosen_path(), why != nullptr ? Path::kBytes : fastest_path(features))
+    EXPECT_EQ(anyform::choose_path(), why != nullptr ? Path::kBytes : fastest_path(features))
         << (why != nullptr ? why : "the fastest path");
 }
 
-// The paths this build has, as its configuration names them apart from the
-// module's own macros, are the ones has_path gives: otherwise a path's
-// tests would be skipped, and it would be tested nowhere.
+// The paths this build has, as its options and target say, are the ones
+// has_path gives, AVX2 where the CPU has it: otherwise a path's tests would
+// be skipped, and it would be tested nowhere.
 TEST(ChosenPath, HasPathGivesThePathsOfTheBuild) {
-    const std::string_view configured = ANYFORM_TEST_CONFIGURED_PATHS;
     EXPECT_TRUE(anyform::has_path(Path::kBytes));
-    EXPECT_EQ(anyform::has_path(Path::kSse2), configured == "x86-64");
-    EXPECT_EQ(anyform::has_path(Path::kAvx2),
-              configured == "x86-64" && cpu::can_run_avx2(cpu::read()));
-    EXPECT_EQ(anyform::has_path(Path::kNeon), configured == "aarch64");
+    EXPECT_EQ(anyform::has_path(Path::kSse2), kX86Paths);
+    EXPECT_EQ(anyform::has_path(Path::kAvx2), kX86Paths && cpu::can_run_avx2(cpu::read()));
+    EXPECT_EQ(anyform::has_path(Path::kNeon), kNeonPath);
 }
 
 // Why the routines' path is fixed when the module is compiled, or nullptr
@@ -620,8 +632,18 @@ std::uintptr_t bound_to(F* f) {
 TEST(ChosenPath, EachRoutineIsBoundToThePathsOwn) {
     if (const char* why = path_fixed_because()) GTEST_SKIP() << "the path is fixed: " << why;
     const Path path = byte_loop_on_purpose() != nullptr ? Path::kBytes : fastest_path(cpu::read());
-    const anyform::PathRoutines own = anyform::routines_of(path);
+    ASSERT_EQ(anyform::entry_of(path).path, path) << "the list of paths lacks it";
+    const anyform::PathRoutines& own = anyform::entry_of(path).routines;
     const auto own_address = [](auto* f) { return address_of(reinterpret_cast<const void*>(f)); };
+    // Each path's routines are its own: one bound in another's place in the
+    // list would pass for it.
+    for (const anyform::PathEntry& other : anyform::kPaths) {
+        if (other.path == path) continue;
+        EXPECT_NE(own_address(other.routines.cmp), own_address(own.cmp)) << other.name;
+        EXPECT_NE(own_address(other.routines.ncmp), own_address(own.ncmp)) << other.name;
+        EXPECT_NE(own_address(other.routines.casecmp), own_address(own.casecmp)) << other.name;
+        EXPECT_NE(own_address(other.routines.ncasecmp), own_address(own.ncasecmp)) << other.name;
+    }
     EXPECT_EQ(bound_to(mystrcmp), own_address(own.cmp))
         << "mystrcmp on " << testing::PrintToString(path);
     EXPECT_EQ(bound_to(mystrncmp), own_address(own.ncmp))
@@ -636,7 +658,7 @@ TEST(ChosenPath, EachRoutineIsBoundToThePathsOwn) {
 // before the compiler's runtime has read the CPU. A resolver of the test's
 // own runs then too and asks the module the same question, so that a choice
 // that read the CPU before it was read shows.
-#if defined(ANYFORM_X86_PATHS) && !defined(ANYFORM_BYTE_SANITIZER) && defined(__GLIBC__)
+#ifdef ANYFORM_CHOOSE_AT_LOAD
 Path path_at_load = Path::kNeon;  // no x86-64 resolver gives it
 
 int probe() { return 0; }
@@ -646,7 +668,7 @@ int probe() { return 0; }
 extern "C" {
 // NOLINTNEXTLINE(readability-identifier-naming): a C name, which the ifunc below names
 [[gnu::visibility("hidden")]] decltype(probe)* anyform_test_resolve_probe() {
-    path_at_load = anyform::chosen_path();
+    path_at_load = anyform::choose_path();
     return probe;
 }
 }
@@ -657,7 +679,7 @@ int probe_at_load() __attribute__((ifunc("anyform_test_resolve_probe")));
 
 TEST(ChosenPath, IsTheSameWhenTheLoaderAsks) {
     EXPECT_EQ(probe_at_load(), 0);
-    EXPECT_EQ(path_at_load, anyform::chosen_path()) << "the choice made as the program is loaded";
+    EXPECT_EQ(path_at_load, anyform::choose_path()) << "the choice made as the program is loaded";
 }
 #endif
 

@@ -165,13 +165,14 @@ shared)
     ;;
 esac
 
-# The installed library holds none of the entry points the tests reach each
-# path by, among its local names either, and its fold table is no name a
-# program's own could clash with.
+# The installed library holds nothing that only the tests call, such as
+# has_path, which the module's internal header keeps inline, among its local
+# names either, and its fold table is no name a program's own could clash
+# with.
 symbols=$("$nm" -C "$library")
-entry_points=$(grep -E ' anyform::(str(n)?(case)?cmp_on<|has_path\(|chosen_path\()' <<<"$symbols" ||
+entry_points=$(grep -E ' anyform::has_path\(' <<<"$symbols" ||
                true)
-[[ -z $entry_points ]] || fail "${library#"$prefix"/} holds the tests' entry points:"$'\n'"$entry_points"
+[[ -z $entry_points ]] || fail "${library#"$prefix"/} holds what only the tests call:"$'\n'"$entry_points"
 symbols=$("$nm" --extern-only --defined-only "$library")
 if grep -qE ' charmap$' <<<"$symbols"; then fail "${library#"$prefix"/} exports its fold table, charmap"; fi
 

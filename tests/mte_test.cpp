@@ -6,7 +6,8 @@
 // First it checks that an unaligned load across two granules does fault,
 // so that it cannot pass where no tags are checked; then it sweeps every
 // length from 0 to 80 at every offset into a granule, for both strings,
-// with counts, against the byte loop.
+// with counts, against the byte loop (sweep.hpp), on every way whose loads
+// keep the granule rule.
 //
 //   qemu-aarch64 -cpu max mte_test
 #include <arm_acle.h>
@@ -26,17 +27,13 @@
 #include <string>
 #include <string_view>
 
-#include "mismatches.hpp"
+#include "sweep.hpp"
 #include "ways.hpp"
 
 namespace {
 
 constexpr std::size_t kGranule = 16;
 constexpr std::size_t kRegion = 4096;
-
-void tell(const std::string& text) {
-    static_cast<void>(std::fprintf(stderr, "%s\n", text.c_str()));
-}
 
 [[noreturn]] void fail(const char* what) {
     static_cast<void>(std::fprintf(stderr, "mte_test: %s\n", what));
@@ -125,60 +122,17 @@ bool load_faults(const unsigned char* p) {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV;
 }
 
-// Bytes of text: letters of both cases and the accented ones, none NUL.
-std::string text(std::size_t n, char last) {
-    std::string s(n, ' ');
-    for (std::size_t k = 0; k < n; ++k) s[k] = "aBcDeFgH\xC4\xE4"[k % 10];
-    if (n > 0) s[n - 1] = last;
-    return s;
-}
-
-// One length n at offsets i and j into their granules, against the byte
-// loop: strings whose NULs lie in the tagged granules, and areas without a
-// NUL, counted to their end or with the largest count where they differ
-// before it.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a length, then two offsets
-void compare(Mismatches& mismatches, const Way& way, const Way& bytes, Tagged& left, Tagged& right,
-             std::size_t n, std::size_t i, std::size_t j) {
-    const int len = static_cast<int>(n);
-    for (const char last : {'x', 'y', 'X'}) {
-        const std::string x = text(n, 'x');
-        const std::string y = text(n, last);
-        const char* lhs = left.place(i, std::string_view(x.c_str(), n + 1));
-        const char* rhs = right.place(j, std::string_view(y.c_str(), n + 1));
-        mismatches.expect({"mystrcmp", x, y, lhs, rhs}, way.cmp(lhs, rhs), bytes.cmp(lhs, rhs));
-        mismatches.expect({"mystrcasecmp", x, y, lhs, rhs}, way.casecmp(lhs, rhs),
-                          bytes.casecmp(lhs, rhs));
-        for (const int count : {len + 1, len / 2 + 1, INT_MAX, -1}) {
-            mismatches.expect({"mystrncasecmp", x, y, lhs, rhs, count},
-                              way.ncasecmp(lhs, rhs, count), bytes.ncasecmp(lhs, rhs, count));
-        }
-        mismatches.expect({"mystrncmp", x, y, lhs, rhs, len + 1}, way.ncmp(lhs, rhs, len + 1),
-                          bytes.ncmp(lhs, rhs, len + 1));
-        lhs = left.place(i, x);
-        rhs = right.place(j, y);
-        const bool differ = n > 0 && last != 'x';
-        const bool differ_folded = n > 0 && last == 'y';
-        const int count = differ ? INT_MAX : len;
-        mismatches.expect({"mystrncmp", x, y, lhs, rhs, count}, way.ncmp(lhs, rhs, count),
-                          bytes.ncmp(lhs, rhs, count));
-        const int folded = differ_folded ? INT_MAX : len;
-        mismatches.expect({"mystrncasecmp", x, y, lhs, rhs, folded}, way.ncasecmp(lhs, rhs, folded),
-                          bytes.ncasecmp(lhs, rhs, folded));
+// The sweep's two sides, each in a region of its own tag.
+class Sides {
+public:
+    const char* put(int side, std::size_t offset, std::string_view bytes) {
+        return (side == 0 ? left_ : right_).place(offset, bytes);
     }
-}
 
-void sweep(Mismatches& mismatches, const Way& way, const Way& bytes) {
-    Tagged left(3);
-    Tagged right(6);
-    for (std::size_t n = 0; n <= 80; ++n) {
-        for (std::size_t i = 0; i < kGranule; ++i) {
-            for (std::size_t j = 0; j < kGranule; ++j) {
-                compare(mismatches, way, bytes, left, right, n, i, j);
-            }
-        }
-    }
-}
+private:
+    Tagged left_{3};
+    Tagged right_{6};
+};
 
 }  // namespace
 
@@ -205,15 +159,12 @@ int main() {
     std::printf("a 16-byte load across two granules faults\n");
     int status = 77;
     const std::vector<Way> all = ways();
+    Sides sides;
     for (const Way& way : all) {
-        const std::string_view name = way.name;
-        if (!way.available || (name != "Neon" && name != "Routines")) continue;
+        if (!way.available || !way.granule_rule) continue;
         status = std::min(status, 0);
-        Mismatches mismatches(way.name, "the byte loop", tell);
-        sweep(mismatches, way, all.front());
-        std::printf("%s: lengths 0 to 80 at every offset into a granule compared\n", way.name);
-        if (mismatches.count() != 0) status = 1;
+        if (sweep::run(way, all.front(), sides, 80, kGranule) != 0) status = 1;
     }
-    if (status == 77) std::printf("skipped: this build has no Advanced SIMD path\n");
+    if (status == 77) std::printf("skipped: this build has no path that keeps the granule rule\n");
     return status;
 }
