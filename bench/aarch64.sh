@@ -26,6 +26,10 @@
 # right one 10 bytes past it. The exact routines are given as a ratio to
 # glibc's strcmp and strncmp; the case-insensitive ones as instructions a
 # byte, since glibc's strcasecmp is a byte loop with no Latin-1 folding.
+# A second table gives the case-insensitive routines on accented text (the
+# small letters ä ö ü é è í ì ó ò ú ù in turn against their capitals) at 64,
+# 256 and 4096 bytes on a page boundary, and each as a ratio to the same
+# call on ASCII letters.
 #
 #   bench/aarch64.sh
 set -euo pipefail
@@ -57,14 +61,16 @@ count() {
     rm -f "$work/log"
 }
 
-# per_call ROUTINE SIZE LEFT-OFFSET RIGHT-OFFSET: instructions a call. The
-# run of none is told "00", so that both runs read numbers of as many digits.
+# per_call ROUTINE SIZE LEFT-OFFSET RIGHT-OFFSET [TEXT]: instructions a
+# call, on ASCII letters or on TEXT. The run of none is told "00", so that
+# both runs read numbers of as many digits.
 per_call() {
     local many none
-    many=$(count "$@" 20)
-    none=$(count "$@" 00)
+    many=$(count "$1" "$2" "$3" "$4" 20 "${5:-ascii}")
+    none=$(count "$1" "$2" "$3" "$4" 00 "${5:-ascii}")
     awk -v d=$((many - none)) 'BEGIN { printf "%.1f", d / 20 }'
 }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # The known loop: 4 instructions a round and one to leave it.
 rounds=1000
@@ -93,6 +99,7 @@ echo "instructions a call (a run of 20 calls less a run of none, / 20), and what
 echo
 echo '| case | mystrcmp | strcmp | ÷ glibc | mystrncmp | strncmp | ÷ glibc | mystrcasecmp | a byte | mystrncasecmp | a byte |'
 echo '|---|---|---|---|---|---|---|---|---|---|---|'
+declare -A ascii=()
 for case in '64 0 0' '256 0 0' '4096 0 0' '4096 3 10'; do
     read -r size left right <<<"$case"
     row="| $size B"
@@ -101,11 +108,25 @@ for case in '64 0 0' '256 0 0' '4096 0 0' '4096 3 10'; do
         read -r ours theirs <<<"$pair"
         a=$(per_call "$ours" "$size" "$left" "$right")
         b=$(per_call "$theirs" "$size" "$left" "$right")
-        row+=" | $a | $b | $(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a / b }')"
+        row+=" | $a | $b | $(ratio "$a" "$b")"
     done
     for ours in mystrcasecmp mystrncasecmp; do
         a=$(per_call "$ours" "$size" "$left" "$right")
-        row+=" | $a | $(awk -v a="$a" -v n="$size" 'BEGIN { printf "%.2f", a / n }')"
+        ((left + right == 0)) && ascii[$ours,$size]=$a
+        row+=" | $a | $(ratio "$a" "$size")"
+    done
+    echo "$row |"
+done
+echo
+echo "the case-insensitive routines on accented text, on a page boundary, and ÷ the same call on ASCII:"
+echo
+echo '| case | mystrcasecmp | a byte | ÷ ASCII | mystrncasecmp | a byte | ÷ ASCII |'
+echo '|---|---|---|---|---|---|---|'
+for size in 64 256 4096; do
+    row="| $size B, accented"
+    for ours in mystrcasecmp mystrncasecmp; do
+        a=$(per_call "$ours" "$size" 0 0 accented)
+        row+=" | $a | $(ratio "$a" "$size") | $(ratio "$a" "${ascii[$ours,$size]}")"
     done
     echo "$row |"
 done

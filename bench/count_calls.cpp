@@ -1,30 +1,44 @@
-// Makes a number of calls to one comparison on one pair of strings, for
-// bench/aarch64.sh to count the instructions they take under an emulator.
-// The script runs it with 20 calls and with none and takes the difference:
-// everything else the process does, from the loader to the exit, is the
-// same in both runs.
+// Makes a number of calls to one comparison on one pair of strings, for the
+// scripts that count the instructions they take: bench/aarch64.sh under an
+// emulator, which runs it with 20 calls and with none and takes the
+// difference, and bench/count.sh under callgrind, which reads the cost of
+// the calls from the edge between main and the routine. Either way what the
+// process does besides the calls is left out.
 //
-//   count_calls ROUTINE SIZE LEFT-OFFSET RIGHT-OFFSET CALLS
+//   count_calls ROUTINE SIZE LEFT-OFFSET RIGHT-OFFSET CALLS [ascii|accented]
 //   count_calls loop ROUNDS
 //
-// ROUTINE is mystrcmp, mystrncmp, mystrcasecmp or mystrncasecmp, or glibc's
-// strcmp or strncmp. The strings are SIZE bytes that are equal up to the
-// last one, for the case-insensitive routines with the right one in
-// capitals, each OFFSET bytes past a page boundary; the bounded routines get
-// SIZE as their count. Each call goes through a pointer that the compiler
-// cannot see through, so glibc's routine is reached without its PLT and
-// nothing is inlined. The status is 0 when the last call ordered the pair as
-// it should (the left one first), 1 when not, 2 for a bad command line.
+// ROUTINE is mystrcmp, mystrncmp, mystrcasecmp or mystrncasecmp, as a
+// program calls them; glibc's strcmp, strncmp, strcasecmp or strncasecmp;
+// or PATH:ROUTINE, one path's own routine from the list of paths
+// (src/ctype_paths.hpp), as avx2:mystrcasecmp or bytes:mystrncmp, which the
+// valgrind gate does not touch. The strings are SIZE bytes, each OFFSET
+// bytes past a page boundary (0 to 4095), equal up to their last byte; the
+// bounded routines get SIZE as their count. The text is ASCII, a run of a
+// (the default), or accented: the left side the small letters ä ö ü é è í ì
+// ó ò ú ù in turn. For the case-insensitive routines the right side is in
+// capitals, else the same letters, and its last byte is the next letter's.
+//
+// Each call goes through a pointer that the compiler cannot see through, in
+// a loop that lies in main, so glibc's routine is reached without its PLT
+// and nothing is inlined. The status is 0 when the last call ordered the
+// pair as its last bytes say, 1 when not (glibc's caseless routines on
+// accented text, which they do not fold), 2 for a bad command line.
 //
 // "loop" runs a loop whose instructions are known, 4 a round and one more to
 // leave it (AArch64 only): the script checks with it that the emulator logs
 // one line an executed instruction.
 #include <anyform/ctype.hpp>
 
+#include <strings.h>
+
+#include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+
+#include "ctype_paths.hpp"
 
 namespace {
 
@@ -32,23 +46,74 @@ using Cmp = int (*)(const char*, const char*);
 using Ncmp = int (*)(const char*, const char*, int);
 using SizedNcmp = int (*)(const char*, const char*, std::size_t);
 
-// Each routine, by one of its pointers: unbounded, bounded by an int as
-// ours are, or by a size_t as glibc's.
+// A routine, by one of its pointers: unbounded, bounded by an int as ours
+// are, or by a size_t as glibc's.
 struct Routine {
+    Cmp cmp = nullptr;
+    Ncmp ncmp = nullptr;
+    SizedNcmp sized_ncmp = nullptr;
+    bool caseless = false;
+};
+
+struct Named {
     const char* name;
-    Cmp cmp;
-    Ncmp ncmp;
-    SizedNcmp sized_ncmp;
-    bool caseless;
+    Routine routine;
 };
-const Routine kRoutines[] = {
-    {"mystrcmp", mystrcmp, nullptr, nullptr, false},
-    {"mystrncmp", nullptr, mystrncmp, nullptr, false},
-    {"mystrcasecmp", mystrcasecmp, nullptr, nullptr, true},
-    {"mystrncasecmp", nullptr, mystrncasecmp, nullptr, true},
-    {"strcmp", std::strcmp, nullptr, nullptr, false},
-    {"strncmp", nullptr, nullptr, std::strncmp, false},
+const Named kRoutines[] = {
+    {"mystrcmp", {mystrcmp, nullptr, nullptr, false}},
+    {"mystrncmp", {nullptr, mystrncmp, nullptr, false}},
+    {"mystrcasecmp", {mystrcasecmp, nullptr, nullptr, true}},
+    {"mystrncasecmp", {nullptr, mystrncasecmp, nullptr, true}},
+    {"strcmp", {std::strcmp, nullptr, nullptr, false}},
+    {"strncmp", {nullptr, nullptr, std::strncmp, false}},
+    {"strcasecmp", {strcasecmp, nullptr, nullptr, true}},
+    {"strncasecmp", {nullptr, nullptr, strncasecmp, true}},
 };
+
+// Whether a path's name, as "Avx2", is `name` in small letters.
+bool names(const anyform::PathEntry& path, std::string_view name) {
+    std::size_t i = 0;
+    for (; path.name[i] != '\0'; ++i) {
+        const auto c = static_cast<unsigned char>(path.name[i]);
+        if (i == name.size() || std::tolower(c) != name[i]) return false;
+    }
+    return i == name.size();
+}
+
+// The routine ROUTINE or PATH:ROUTINE names, or a message why there is none.
+const char* find(std::string_view spec, Routine& found) {
+    const std::size_t colon = spec.find(':');
+    if (colon == std::string_view::npos) {
+        for (const Named& r : kRoutines) {
+            if (spec == r.name) {
+                found = r.routine;
+                return nullptr;
+            }
+        }
+        return "count_calls: no such routine\n";
+    }
+    const std::string_view path_name = spec.substr(0, colon);
+    const std::string_view routine = spec.substr(colon + 1);
+    for (const anyform::PathEntry& path : anyform::kPaths) {
+        if (!names(path, path_name)) continue;
+        if (!anyform::has_path(path.path)) return "count_calls: this CPU cannot take that path\n";
+        const anyform::PathRoutines& r = path.routines;
+        const Named own[] = {
+            {"mystrcmp", {r.cmp, nullptr, nullptr, false}},
+            {"mystrncmp", {nullptr, r.ncmp, nullptr, false}},
+            {"mystrcasecmp", {r.casecmp, nullptr, nullptr, true}},
+            {"mystrncasecmp", {nullptr, r.ncasecmp, nullptr, true}},
+        };
+        for (const Named& n : own) {
+            if (routine == n.name) {
+                found = n.routine;
+                return nullptr;
+            }
+        }
+        return "count_calls: a path has mystrcmp, mystrncmp, mystrcasecmp and mystrncasecmp\n";
+    }
+    return "count_calls: this build has no such path\n";
+}
 
 constexpr long kPage = 4096;
 constexpr long kLargest = 2 * kPage;  // a string and its offset, with room to spare
@@ -65,24 +130,48 @@ long number(const char* text, long limit) {
     return c != text && *c == '\0' && n <= limit ? n : -1;
 }
 
-// The pair, as the benchmark of the x86-64 builds places it: a run of a,
-// the last byte b; the right side in capitals when caseless.
+// The accented letters the fold table folds, each small one and its
+// capital; accented text takes them in turn.
+constexpr unsigned char kSmall[] = {0xE4, 0xF6, 0xFC, 0xE9, 0xE8, 0xED,
+                                    0xEC, 0xF3, 0xF2, 0xFA, 0xF9};
+constexpr unsigned char kCapital[] = {0xC4, 0xD6, 0xDC, 0xC9, 0xC8, 0xCD,
+                                      0xCC, 0xD3, 0xD2, 0xDA, 0xD9};
+constexpr std::size_t kLetters = sizeof kSmall;
+
+// The pair, as the benchmark of the x86-64 builds makes it: the text's
+// letters in turn, the right side in capitals when caseless, its last byte
+// the next letter's (b after a). Gives the sign the pair's result should
+// have: the difference of the last bytes' small letters.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): offsets named as the command line has them
-void fill(long size, long left_offset, long right_offset, bool caseless) {
+int fill(std::size_t size, long left_offset, long right_offset, bool caseless, bool accented) {
     char* lhs = left + left_offset;
     char* rhs = right + right_offset;
-    std::memset(lhs, 'a', static_cast<std::size_t>(size));
-    std::memset(rhs, caseless ? 'A' : 'a', static_cast<std::size_t>(size));
+    const auto small = [&](std::size_t i) -> unsigned char {
+        return accented ? kSmall[i % kLetters] : 'a';
+    };
+    const auto capital = [&](std::size_t i) -> unsigned char {
+        return accented ? kCapital[i % kLetters] : 'A';
+    };
+    for (std::size_t i = 0; i < size; ++i) {
+        lhs[i] = static_cast<char>(small(i));
+        rhs[i] = static_cast<char>(caseless ? capital(i) : small(i));
+    }
+    const std::size_t last = size - 1;
+    const unsigned char next_small = accented ? small(size) : 'b';
+    const unsigned char next_capital = accented ? capital(size) : 'B';
+    rhs[last] = static_cast<char>(caseless ? next_capital : next_small);
     lhs[size] = rhs[size] = '\0';
-    if (size > 0) rhs[size - 1] = caseless ? 'B' : 'b';
+    return small(last) < next_small ? -1 : 1;
 }
 
-// The calls, each through a pointer read anew; a run of none leaves the
-// result the pair should give.
+// The calls, each through a pointer read anew, in the caller's own code so
+// that callgrind's edge from main to the routine counts them all and only
+// them. A run of none gives `none`.
 template <class F, class... Count>
-int call(F routine, long calls, const char* lhs, const char* rhs, Count... count) {
+[[gnu::always_inline]] inline int call(int none, F routine, long calls, const char* lhs,
+                                       const char* rhs, Count... count) {
     F volatile through = routine;
-    int last = -1;
+    int last = none;
     for (long i = 0; i < calls; ++i) last = through(lhs, rhs, count...);
     return last;
 }
@@ -114,8 +203,9 @@ int fail(const char* text) {
 
 int usage() {
     return fail(
-        "usage: count_calls ROUTINE SIZE LEFT-OFFSET RIGHT-OFFSET CALLS\n"
-        "       count_calls loop ROUNDS\n");
+        "usage: count_calls ROUTINE SIZE LEFT-OFFSET RIGHT-OFFSET CALLS [ascii|accented]\n"
+        "       count_calls loop ROUNDS\n"
+        "ROUTINE: mystrcmp ... mystrncasecmp, strcmp ... strncasecmp, or PATH:mystrcmp ...\n");
 }
 
 }  // namespace
@@ -131,28 +221,32 @@ int main(int argc, char** argv) {
         return fail("count_calls: the known loop is written for AArch64\n");
 #endif
     }
-    if (argc != 6) return usage();
-    const Routine* routine = nullptr;
-    for (const Routine& r : kRoutines) {
-        if (std::string_view(argv[1]) == r.name) routine = &r;
-    }
-    const long size = number(argv[2], kPage);
-    const long left_offset = number(argv[3], 63);
-    const long right_offset = number(argv[4], 63);
-    const long calls = number(argv[5], 1000000);
-    if (routine == nullptr || size < 1 || left_offset < 0 || right_offset < 0 || calls < 0) {
+    if (argc != 6 && argc != 7) return usage();
+    Routine routine;
+    if (const char* why = find(argv[1], routine)) {
+        static_cast<void>(fail(why));
         return usage();
     }
-    fill(size, left_offset, right_offset, routine->caseless);
+    const long size = number(argv[2], kPage);
+    const long left_offset = number(argv[3], kPage - 1);
+    const long right_offset = number(argv[4], kPage - 1);
+    const long calls = number(argv[5], 1000000);
+    const std::string_view text = argc == 7 ? argv[6] : "ascii";
+    if (size < 1 || left_offset < 0 || right_offset < 0 || calls < 0 ||
+        (text != "ascii" && text != "accented")) {
+        return usage();
+    }
+    const int sign = fill(static_cast<std::size_t>(size), left_offset, right_offset,
+                          routine.caseless, text == "accented");
     const char* lhs = left + left_offset;
     const char* rhs = right + right_offset;
     int last = 0;
-    if (routine->cmp != nullptr) {
-        last = call(routine->cmp, calls, lhs, rhs);
-    } else if (routine->ncmp != nullptr) {
-        last = call(routine->ncmp, calls, lhs, rhs, static_cast<int>(size));
+    if (routine.cmp != nullptr) {
+        last = call(sign, routine.cmp, calls, lhs, rhs);
+    } else if (routine.ncmp != nullptr) {
+        last = call(sign, routine.ncmp, calls, lhs, rhs, static_cast<int>(size));
     } else {
-        last = call(routine->sized_ncmp, calls, lhs, rhs, static_cast<std::size_t>(size));
+        last = call(sign, routine.sized_ncmp, calls, lhs, rhs, static_cast<std::size_t>(size));
     }
-    return last < 0 ? 0 : 1;
+    return (last < 0) == (sign < 0) && last != 0 ? 0 : 1;
 }
