@@ -5,11 +5,21 @@
 //   16 points of a page;
 //   4096 bytes, the left string 3 and the right one 10 bytes past 64;
 //   a mix of 512 pairs of random lengths 0 to 32 at random offsets;
-//   4096 bytes of ä against Ä, which glibc does not fold, as a ratio to the
-//   module's own byte loop;
 //
 // and the same ratios again of each vector path the routines do not take on
-// this CPU, through the list of paths (src/ctype_paths.hpp).
+// this CPU, through the list of paths (src/ctype_paths.hpp). The
+// case-insensitive routines are also timed on accented text at 64, 256 and
+// 4096 bytes, which glibc does not fold, as ratios to the same calls on
+// ASCII letters, to glibc's on those, and to the module's byte loop.
+//
+//   ctype_bench [--record=FILE] [benchmark options]
+//   ctype_bench --summarize FILE...
+//
+// --record appends each benchmark's fastest repetition to FILE, a line of
+// name and nanoseconds each. --summarize runs nothing: it takes each FILE
+// for one build of the benchmark, a placement of its code, with its fastest
+// time of each benchmark over the file's lines, and prints each ratio as
+// the median of the placements' ratios, with the lowest and the highest.
 #include <anyform/ctype.hpp>
 
 #include <benchmark/benchmark.h>
@@ -20,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -33,6 +44,15 @@
 
 namespace {
 
+// ASCII text is a run of a; accented text the small letters ä ö ü é è í ì ó
+// ò ú ù in turn, the accented letters the fold table folds.
+enum class Text { kAscii, kAccented };
+constexpr unsigned char kSmall[] = {0xE4, 0xF6, 0xFC, 0xE9, 0xE8, 0xED,
+                                    0xEC, 0xF3, 0xF2, 0xFA, 0xF9};
+constexpr unsigned char kCapital[] = {0xC4, 0xD6, 0xDC, 0xC9, 0xC8, 0xCD,
+                                      0xCC, 0xD3, 0xD2, 0xDA, 0xD9};
+constexpr std::size_t kLetters = sizeof kSmall;
+
 // The pairs one benchmark compares, in 64-byte aligned memory of their own.
 // For the case-insensitive routines the right side is in capitals, so every
 // byte goes through the fold.
@@ -44,17 +64,17 @@ public:
         int count;  // the strings' length, the bounded routines' count
     };
 
-    // Pairs of `size` bytes at the offsets given, or of ä against Ä. A
-    // string's time depends on where in its page it lies, so short ones are
-    // placed at 16 points of a page, 256 bytes apart, and taken in turn.
+    // Pairs of `size` bytes at the offsets given. A string's time depends
+    // on where in its page it lies, so short ones are placed at 16 points of
+    // a page, 256 bytes apart, and taken in turn.
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): size+left+right, as the names read
     Pairs(std::size_t size, std::size_t left_offset, std::size_t right_offset, bool caseless,
-          bool latin1 = false)
+          Text text = Text::kAscii)
         : memory_(places(size) * (kPage + 256) + 2 * stride(size) + kPage) {
         for (std::size_t place = 0; place < places(size); ++place) {
             char* lhs = base() + place * (kPage + 256) + left_offset;
             char* rhs = base() + place * (kPage + 256) + stride(size) + right_offset;
-            fill(lhs, rhs, size, caseless, latin1);
+            fill(lhs, rhs, size, caseless, text);
             pairs_.push_back({lhs, rhs, static_cast<int>(size)});
         }
     }
@@ -67,7 +87,7 @@ public:
             const std::size_t size = random() % 33;
             char* lhs = base() + static_cast<std::size_t>(i) * 256 + random() % 64;
             char* rhs = base() + static_cast<std::size_t>(i) * 256 + 128 + random() % 64;
-            fill(lhs, rhs, size, caseless, false);
+            fill(lhs, rhs, size, caseless, Text::kAscii);
             pairs_.push_back({lhs, rhs, static_cast<int>(size)});
         }
     }
@@ -87,11 +107,26 @@ private:
         return memory_.data() + (kPage - misalignment) % kPage;
     }
 
-    static void fill(char* lhs, char* rhs, std::size_t size, bool caseless, bool latin1) {
-        std::memset(lhs, latin1 ? '\xE4' : 'a', size);                   // ä
-        std::memset(rhs, latin1 ? '\xC4' : caseless ? 'A' : 'a', size);  // Ä
+    // The text's letters in turn, the right side in capitals when caseless,
+    // its last byte the next letter's (b after a), as bench/count_calls.cpp
+    // makes them.
+    static void fill(char* lhs, char* rhs, std::size_t size, bool caseless, Text text) {
+        const bool accented = text == Text::kAccented;
+        const auto small = [&](std::size_t i) -> unsigned char {
+            return accented ? kSmall[i % kLetters] : 'a';
+        };
+        const auto capital = [&](std::size_t i) -> unsigned char {
+            return accented ? kCapital[i % kLetters] : 'A';
+        };
+        for (std::size_t i = 0; i < size; ++i) {
+            lhs[i] = static_cast<char>(small(i));
+            rhs[i] = static_cast<char>(caseless ? capital(i) : small(i));
+        }
         lhs[size] = rhs[size] = '\0';
-        if (size > 0 && !latin1) rhs[size - 1] = caseless ? 'B' : 'b';
+        if (size == 0) return;
+        const unsigned char next =
+            accented ? (caseless ? capital(size) : small(size)) : (caseless ? 'B' : 'b');
+        rhs[size - 1] = static_cast<char>(next);
     }
 
     std::vector<char> memory_;
@@ -118,14 +153,20 @@ void compare(benchmark::State& state, Routine* routine, const Pairs* pairs) {
     }
 }
 
-// The names of a path's own benchmarks end in its name, as "-sse2": the
-// vector paths of the build other than the one the routines take here.
-std::string suffix_of(const anyform::PathEntry& path) {
-    std::string suffix = "-";
+// A path's name in small or in capital letters, as "sse2" or "SSE2".
+std::string spelt(const anyform::PathEntry& path, bool capitals) {
+    std::string name;
     for (const char* c = path.name; *c != '\0'; ++c) {
-        suffix += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+        const auto byte = static_cast<unsigned char>(*c);
+        name += static_cast<char>(capitals ? std::toupper(byte) : std::tolower(byte));
     }
-    return suffix;
+    return name;
+}
+// The names of a path's own benchmarks end in its name, as "-sse2": the
+// vector paths of the build other than the one the routines take here, and
+// the byte loop on accented text.
+std::string suffix_of(const anyform::PathEntry& path) {
+    return std::string("-").append(spelt(path, false));
 }
 bool timed_apart(const anyform::PathEntry& path) {
     return path.path != anyform::Path::kBytes && path.path != anyform::choose_path() &&
@@ -145,30 +186,214 @@ constexpr Routine kRoutines[] = {
     {"mystrncasecmp", "strncasecmp", true},
 };
 
-// The cases of the table, by name, with how their pairs are made.
+// The cases of the table, by the name their benchmarks take and the one
+// their column shows, with how their pairs are made.
 struct Case {
-    std::string name;
+    std::string name, label;
     std::unique_ptr<Pairs> exact, caseless;
 };
+
+constexpr const char* kDash = "\xE2\x80\x93";  // an en dash, in UTF-8
 
 std::vector<Case> cases() {
     std::vector<Case> all;
     for (const std::size_t size : {8, 16, 64, 256, 4096, 65536}) {
-        all.push_back({std::to_string(size), std::make_unique<Pairs>(size, 0, 0, false),
+        all.push_back({std::to_string(size), std::to_string(size).append(" B"),
+                       std::make_unique<Pairs>(size, 0, 0, false),
                        std::make_unique<Pairs>(size, 0, 0, true)});
     }
-    all.push_back({"4096+3+10", std::make_unique<Pairs>(4096, 3, 10, false),
+    all.push_back({"4096+3+10", "4096 B, offsets 3 and 10",
+                   std::make_unique<Pairs>(4096, 3, 10, false),
                    std::make_unique<Pairs>(4096, 3, 10, true)});
-    all.push_back(
-        {"mix0-32", std::make_unique<Pairs>(512, false), std::make_unique<Pairs>(512, true)});
+    all.push_back({"mix0-32", std::string("mix 0").append(kDash).append("32 B"),
+                   std::make_unique<Pairs>(512, false), std::make_unique<Pairs>(512, true)});
     return all;
 }
 
-// The console report, then a table of ratios of CPU times from the fastest
-// repetition of each benchmark, the one least disturbed by a busy machine.
+// The sizes of accented text, each with the ASCII case of its size.
+constexpr std::size_t kAccentedSizes[] = {64, 256, 4096};
+std::string accented_name(std::size_t size) {
+    return std::string("accented").append(std::to_string(size));
+}
+
+// A benchmark's name: the routine's, its path's suffix, and its case.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the name's parts, in the order it has them
+std::string name_of(std::string_view routine, std::string_view suffix, std::string_view column) {
+    std::string name(routine);
+    name.append(suffix).append("/").append(column);
+    return name;
+}
+
+// Each benchmark's fastest repetition, in nanoseconds, by name: of one run,
+// or of the runs of one placement.
+using Times = std::map<std::string, double>;
+
+// The tables of ratios, over one or more placements' times: each cell is
+// the median of the placements' ratios (of an even number, the mean of the
+// two in the middle), with the lowest and the highest, or a placement's
+// ratio when there is one. A cell that no placement timed both sides of
+// shows "-".
+class Tables {
+public:
+    // The columns of the main tables: each case's name and label.
+    using Columns = std::vector<std::pair<std::string, std::string>>;
+
+    Tables(Columns columns, std::vector<Times> placements)
+        : columns_(std::move(columns)), placements_(std::move(placements)) {}
+
+    void print() const {
+        std::vector<std::string> labels;
+        for (const auto& column : columns_) labels.push_back(column.second);
+        const std::string what = "time \xC3\xB7 glibc's time, fastest repetition of each";
+        table(std::string("the routines, ").append(what).append(over()), labels, glibc_rows(""));
+        for (const anyform::PathEntry& path : anyform::kPaths) {
+            if (!timed_apart(path)) continue;
+            std::string title = "the ";
+            title.append(spelt(path, true)).append(" path, ").append(what).append(over());
+            table(title, labels, glibc_rows(suffix_of(path)));
+        }
+        accented();
+    }
+
+private:
+    struct Row {
+        std::string label;
+        std::vector<std::pair<std::string, std::string>> cells;  // ours and the peer, by name
+    };
+
+    // How the cells are made, when there are placements to make them over.
+    std::string over() const {
+        if (placements_.size() < 2) return "";
+        return std::string(": the median over ")
+            .append(std::to_string(placements_.size()))
+            .append(" placements (lowest\xE2\x80\x93highest)");
+    }
+
+    // A row's label: the routine, and the path when it is one timed apart.
+    static std::string label_of(const Routine& r, const std::string& path) {
+        std::string label = std::string("`").append(r.ours).append("`");
+        if (!path.empty()) label.append(", ").append(path);
+        return label;
+    }
+
+    // Each routine's cells on a path (its benchmarks' suffix), against
+    // glibc's routine.
+    std::vector<Row> glibc_rows(const std::string& suffix) const {
+        std::vector<Row> rows;
+        for (const Routine& r : kRoutines) {
+            Row row{label_of(r, ""), {}};
+            for (const auto& column : columns_) {
+                row.cells.emplace_back(name_of(r.ours, suffix, column.first),
+                                       name_of(r.peer, "", column.first));
+            }
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    // The case-insensitive calls on accented text, of the routines and of
+    // each path timed apart, against the same calls on ASCII letters,
+    // glibc's on those, and the byte loop's on the same text.
+    void accented() const {
+        std::vector<std::string> labels;
+        for (const std::size_t size : kAccentedSizes) {
+            labels.push_back(std::to_string(size).append(" B"));
+        }
+        std::vector<std::pair<std::string, std::string>> paths = {{"", ""}};
+        for (const anyform::PathEntry& path : anyform::kPaths) {
+            if (timed_apart(path)) paths.emplace_back(suffix_of(path), spelt(path, true));
+        }
+        // What each table divides by: the benchmark, by name, of the
+        // routine `r` on the path of `suffix` on `size` bytes of accented text.
+        struct Against {
+            const char* title;
+            std::string (*peer)(const Routine& r, const std::string& suffix, std::size_t size);
+        };
+        const Against against[] = {
+            {"the same call's on ASCII letters",
+             [](const Routine& r, const std::string& suffix, std::size_t size) {
+                 return name_of(r.ours, suffix, std::to_string(size));
+             }},
+            {"glibc's on ASCII letters (it does not fold these)",
+             [](const Routine& r, const std::string&, std::size_t size) {
+                 return name_of(r.peer, "", std::to_string(size));
+             }},
+            {"the byte loop's on the same text",
+             [](const Routine& r, const std::string&, std::size_t size) {
+                 const std::string bytes = suffix_of(anyform::entry_of(anyform::Path::kBytes));
+                 return name_of(r.ours, bytes, accented_name(size));
+             }},
+        };
+        for (const auto& [title, peer] : against) {
+            std::vector<Row> rows;
+            for (const auto& [suffix, name] : paths) {
+                for (const Routine& r : kRoutines) {
+                    if (!r.caseless) continue;
+                    Row row{label_of(r, name), {}};
+                    for (const std::size_t size : kAccentedSizes) {
+                        row.cells.emplace_back(name_of(r.ours, suffix, accented_name(size)),
+                                               peer(r, suffix, size));
+                    }
+                    rows.push_back(std::move(row));
+                }
+            }
+            table(std::string("the case-insensitive calls on accented text (\xC3\xA4 \xC3\xB6 "
+                              "\xC3\xBC \xC3\xA9 \xC3\xA8 \xC3\xAD \xC3\xAC \xC3\xB3 "
+                              "\xC3\xB2 \xC3\xBA \xC3\xB9 against their capitals), time "
+                              "\xC3\xB7 ")
+                      .append(title)
+                      .append(over()),
+                  labels, rows);
+        }
+    }
+
+    void table(const std::string& title, const std::vector<std::string>& labels,
+               const std::vector<Row>& rows) const {
+        std::printf("\n%s\n\n| routine |", title.c_str());
+        for (const std::string& label : labels) std::printf(" %s |", label.c_str());
+        std::printf("\n|---|");
+        for (std::size_t i = 0; i < labels.size(); ++i) std::printf("---|");
+        std::printf("\n");
+        for (const Row& row : rows) {
+            std::printf("| %s |", row.label.c_str());
+            for (const auto& [ours, peer] : row.cells) {
+                std::printf(" %s |", cell(ours, peer).c_str());
+            }
+            std::printf("\n");
+        }
+    }
+
+    std::string cell(const std::string& ours, const std::string& peer) const {
+        std::vector<double> ratios;
+        for (const Times& times : placements_) {
+            const auto a = times.find(ours);
+            const auto b = times.find(peer);
+            if (a != times.end() && b != times.end()) ratios.push_back(a->second / b->second);
+        }
+        if (ratios.empty()) return "-";
+        std::sort(ratios.begin(), ratios.end());
+        const std::size_t n = ratios.size();
+        const double median = (ratios[(n - 1) / 2] + ratios[n / 2]) / 2;
+        char text[64];
+        if (n == 1) {
+            static_cast<void>(std::snprintf(text, sizeof text, "%.2f", median));
+        } else {
+            static_cast<void>(std::snprintf(text, sizeof text, "%.2f (%.2f\xE2\x80\x93%.2f)",
+                                            median, ratios.front(), ratios.back()));
+        }
+        return text;
+    }
+
+    Columns columns_;
+    std::vector<Times> placements_;
+};
+
+// The console report, then the tables of ratios of CPU times from the
+// fastest repetition of each benchmark, the one least disturbed by a busy
+// machine.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(std::vector<std::string> columns) : columns_(std::move(columns)) {}
+    explicit RatioReporter(Tables::Columns columns) : columns_(std::move(columns)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -184,103 +409,152 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        table("time / glibc's time, fastest repetition of each", "");
-        for (const anyform::PathEntry& path : anyform::kPaths) {
-            if (!timed_apart(path)) continue;
-            const std::string title = std::string("the ") + path.name +
-                                      " path's time / glibc's time, fastest repetition of each";
-            table(title.c_str(), suffix_of(path));
-        }
-        std::printf("\ntime / the byte loop's time, 4096 bytes of \xC3\xA4 against \xC3\x84\n");
-        for (const char* routine : {"mystrcasecmp", "mystrncasecmp"}) {
-            std::printf("%-14s", routine);
-            print(std::string(routine) + "/latin1", std::string(routine) + "-bytes/latin1");
-            std::printf("\n");
-        }
+        Tables(columns_, {best_}).print();
     }
+
+    const Times& best() const { return best_; }
 
 private:
-    // One table of ratios, of the routines whose names end in `suffix`.
-    void table(const char* title, std::string_view suffix) const {
-        std::printf("\n%s\n%-14s", title, "routine");
-        for (const std::string& column : columns_) std::printf(" %9s", column.c_str());
-        std::printf("\n");
-        for (const Routine& r : kRoutines) {
-            std::printf("%-14s", r.ours);
-            for (const std::string& column : columns_) {
-                std::string ours = r.ours;
-                ours.append(suffix).append("/").append(column);
-                print(ours, std::string(r.peer).append("/").append(column));
-            }
-            std::printf("\n");
-        }
-    }
-
-    void print(const std::string& ours, const std::string& peer) const {
-        const auto a = best_.find(ours);
-        const auto b = best_.find(peer);
-        if (a == best_.end() || b == best_.end()) {
-            std::printf(" %9s", "-");
-        } else {
-            std::printf(" %9.2f", a->second / b->second);
-        }
-    }
-
-    std::vector<std::string> columns_;
-    std::map<std::string, double> best_;
+    Tables::Columns columns_;
+    Times best_;
 };
 
-}  // namespace
+// Appends each time to the record; false when it could not be written.
+bool record(const char* file, const Times& times) {
+    std::FILE* out = std::fopen(file, "a");
+    if (out == nullptr) return false;
+    bool written = true;
+    for (const auto& [name, ns] : times) {
+        written = std::fprintf(out, "%s\t%.9g\n", name.c_str(), ns) > 0 && written;
+    }
+    return std::fclose(out) == 0 && written;
+}
 
-int main(int argc, char** argv) {
+// A placement's times, the fastest of each name over the file's lines;
+// false when the file cannot be read or a line is not a record's.
+bool read_times(const char* file, Times& times) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) return false;
+        char* end = nullptr;
+        const double ns = std::strtod(line.c_str() + tab + 1, &end);
+        if (end == line.c_str() + tab + 1 || *end != '\0') return false;
+        auto [it, fresh] = times.emplace(line.substr(0, tab), ns);
+        if (!fresh && ns < it->second) it->second = ns;
+    }
+    return in.eof() && !times.empty();
+}
+
+int summarize(Tables::Columns columns, int files, char** names) {
+    std::vector<Times> placements;
+    for (int i = 0; i < files; ++i) {
+        Times times;
+        if (!read_times(names[i], times)) {
+            static_cast<void>(
+                std::fprintf(stderr, "ctype_bench: %s holds no record of times\n", names[i]));
+            return 1;
+        }
+        placements.push_back(std::move(times));
+    }
+    Tables(std::move(columns), std::move(placements)).print();
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+}
+
+// Registers every benchmark: each case's, through the routines, glibc's
+// and each path timed apart, and accented text's, through the routines,
+// each path timed apart and the byte loop. `accented` keeps those pairs.
+void register_all(const std::vector<Case>& all, std::vector<std::unique_ptr<Pairs>>& accented) {
     const auto fastest = [](benchmark::internal::Benchmark* b) {
         b->ComputeStatistics("min", [](const std::vector<double>& v) {
             return *std::min_element(v.begin(), v.end());
         });
     };
-    const std::vector<Case> all = cases();
-    std::vector<std::string> columns;
+    const auto add = [&](std::string_view routine_name, std::string_view suffix,
+                         std::string_view column, auto routine, const Pairs* pairs) {
+        benchmark::RegisterBenchmark(name_of(routine_name, suffix, column).c_str(),
+                                     compare<std::remove_pointer_t<decltype(routine)>>, routine,
+                                     pairs)
+            ->Apply(fastest);
+    };
     for (const Case& c : all) {
-        columns.push_back(c.name);
-        const auto add = [&](const char* name, auto routine, bool caseless) {
-            benchmark::RegisterBenchmark((std::string(name) + "/" + c.name).c_str(),
-                                         compare<std::remove_pointer_t<decltype(routine)>>, routine,
-                                         caseless ? c.caseless.get() : c.exact.get())
-                ->Apply(fastest);
-        };
-        add("mystrcmp", mystrcmp, false);
-        add("strcmp", std::strcmp, false);
-        add("mystrncmp", mystrncmp, false);
-        add("strncmp", std::strncmp, false);
-        add("mystrcasecmp", mystrcasecmp, true);
-        add("strcasecmp", strcasecmp, true);
-        add("mystrncasecmp", mystrncasecmp, true);
-        add("strncasecmp", strncasecmp, true);
+        const Pairs* exact = c.exact.get();
+        const Pairs* caseless = c.caseless.get();
+        add("mystrcmp", "", c.name, mystrcmp, exact);
+        add("strcmp", "", c.name, std::strcmp, exact);
+        add("mystrncmp", "", c.name, mystrncmp, exact);
+        add("strncmp", "", c.name, std::strncmp, exact);
+        add("mystrcasecmp", "", c.name, mystrcasecmp, caseless);
+        add("strcasecmp", "", c.name, strcasecmp, caseless);
+        add("mystrncasecmp", "", c.name, mystrncasecmp, caseless);
+        add("strncasecmp", "", c.name, strncasecmp, caseless);
         for (const anyform::PathEntry& path : anyform::kPaths) {
             if (!timed_apart(path)) continue;
             const std::string suffix = suffix_of(path);
-            add(("mystrcmp" + suffix).c_str(), path.routines.cmp, false);
-            add(("mystrncmp" + suffix).c_str(), path.routines.ncmp, false);
-            add(("mystrcasecmp" + suffix).c_str(), path.routines.casecmp, true);
-            add(("mystrncasecmp" + suffix).c_str(), path.routines.ncasecmp, true);
+            add("mystrcmp", suffix, c.name, path.routines.cmp, exact);
+            add("mystrncmp", suffix, c.name, path.routines.ncmp, exact);
+            add("mystrcasecmp", suffix, c.name, path.routines.casecmp, caseless);
+            add("mystrncasecmp", suffix, c.name, path.routines.ncasecmp, caseless);
         }
     }
-    const Pairs latin1(4096, 0, 0, true, true);
-    const anyform::PathRoutines& bytes = anyform::entry_of(anyform::Path::kBytes).routines;
-    const auto add_latin1 = [&](const char* name, auto routine) {
-        benchmark::RegisterBenchmark(name, compare<std::remove_pointer_t<decltype(routine)>>,
-                                     routine, &latin1)
-            ->Apply(fastest);
-    };
-    add_latin1("mystrcasecmp/latin1", mystrcasecmp);
-    add_latin1("mystrcasecmp-bytes/latin1", bytes.casecmp);
-    add_latin1("mystrncasecmp/latin1", mystrncasecmp);
-    add_latin1("mystrncasecmp-bytes/latin1", bytes.ncasecmp);
+    for (const std::size_t size : kAccentedSizes) {
+        const Pairs* pairs =
+            accented.emplace_back(std::make_unique<Pairs>(size, 0, 0, true, Text::kAccented)).get();
+        const std::string column = accented_name(size);
+        add("mystrcasecmp", "", column, mystrcasecmp, pairs);
+        add("mystrncasecmp", "", column, mystrncasecmp, pairs);
+        for (const anyform::PathEntry& path : anyform::kPaths) {
+            if (!timed_apart(path) && path.path != anyform::Path::kBytes) continue;
+            const std::string suffix = suffix_of(path);
+            add("mystrcasecmp", suffix, column, path.routines.casecmp, pairs);
+            add("mystrncasecmp", suffix, column, path.routines.ncasecmp, pairs);
+        }
+    }
+}
+
+// Takes --record=FILE, ours, out of the arguments, for Google Benchmark to
+// have the rest; the file, or null.
+const char* take_record(int& argc, char** argv) {
+    const char* file = nullptr;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]).starts_with("--record=")) {
+            file = argv[i] + std::strlen("--record=");
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return file;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<Case> all = cases();
+    Tables::Columns columns;
+    for (const Case& c : all) columns.emplace_back(c.name, c.label);
+    if (argc >= 2 && std::string_view(argv[1]) == "--summarize") {
+        if (argc == 2) {
+            static_cast<void>(std::fputs("usage: ctype_bench --summarize FILE...\n", stderr));
+            return 2;
+        }
+        return summarize(std::move(columns), argc - 2, argv + 2);
+    }
+    const char* record_file = take_record(argc, argv);
+    std::vector<std::unique_ptr<Pairs>> accented;
+    register_all(all, accented);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter(columns);
+    RatioReporter reporter(std::move(columns));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    if (record_file != nullptr && !record(record_file, reporter.best())) {
+        static_cast<void>(std::fprintf(
+            stderr, "ctype_bench: the times could not be written to %s\n", record_file));
+        return 1;
+    }
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }
