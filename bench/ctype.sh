@@ -51,14 +51,13 @@ cmake --build "$nosimd" -j "$jobs" --target anyform_ctype >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The placements, as nm sees them: every function of the module's .text
-# lies PAD bytes past where the first placement has it, and every function
-# before them, the benchmark's own code, in place. The module's cold
-# functions, which the compiler puts in .text.unlikely, lie before all other
-# text and stay too; what comes after the module moves with it.
-objdump -t "$bench/libanyform_ctype.a" |
-    awk -F '\t' '$1 ~ / F \.text$/ { n = split($2, f, " "); print f[n] }' | LC_ALL=C sort -u >"$work/moving"
-[[ -s $work/moving ]] || { echo "ctype.sh: objdump lists no functions of the module's .text" >&2; exit 1; }
+# The placements, as nm sees them: every function after the padding (the
+# label anyform_bench_padding), the benchmark's own code and the module's,
+# lies PAD bytes past where the first placement has it, among them the
+# module's routines, and every function before it in place: the start-up
+# code, and the functions the compiler puts in .text.startup and
+# .text.unlikely (main, the module's cold ones), which the linker puts
+# before all other text.
 functions() { nm --defined-only "$1" | awk '$2 ~ /^[tT]$/ { print $3, $1 }' | LC_ALL=C sort; }
 functions "$bench/bench/${targets[0]}" >"$work/first"
 residues=()
@@ -66,48 +65,48 @@ for i in "${!placements[@]}"; do
     functions "$bench/bench/${targets[i]}" >"$work/this"
     # Each line of the join is a name, its address in the first placement
     # and its address in this one.
-    if ! residue=$(LC_ALL=C join "$work/first" "$work/this" | awk -v pad="${placements[i]}" -v list="$work/moving" '
+    if ! residue=$(LC_ALL=C join "$work/first" "$work/this" | awk -v pad="${placements[i]}" '
             function value(hex,   i, n) {
                 n = 0
                 hex = tolower(hex)
                 for (i = 1; i <= length(hex); i++) n = n * 16 + index("0123456789abcdef", substr(hex, i, 1)) - 1
                 return n
             }
-            BEGIN { while ((getline line < list) > 0) moving[line] = 1 }
             {
                 name[NR] = $1
                 was[NR] = value($2)
                 now[NR] = value($3)
-                if ($1 in moving && (start == "" || was[NR] < start)) {
-                    start = was[NR]
-                    first = $1 " " now[NR] % 64
-                }
+                if ($1 == "anyform_bench_padding") start = was[NR]
             }
             END {
+                if (start == "") { print "no anyform_bench_padding"; exit 1 }
                 for (i = 1; i <= NR; i++) {
-                    expected = name[i] in moving ? pad : 0
-                    if (!(name[i] in moving) && was[i] > start) continue
+                    expected = was[i] > start ? pad : 0
                     if (now[i] - was[i] != expected) {
                         printf "%s moved %d bytes, not %d\n", name[i], now[i] - was[i], expected
                         wrong = 1
                     }
+                    if (was[i] <= start) continue
+                    moved++
+                    if (name[i] ~ /^anyform_[a-z0-9]+_mystrn?(case)?cmp$/) routines++
+                    if (name[i] == "anyform_bytes_mystrcmp") first = name[i] " " now[i] % 64
                 }
-                if (wrong || start == "") exit 1
-                print first
+                if (wrong || routines < 4 || first == "") exit 1
+                print moved, first
             }'); then
         echo "$residue" >&2
-        echo "ctype.sh: ${targets[i]} does not place the module's code ${placements[i]} bytes on" >&2
+        echo "ctype.sh: ${targets[i]} does not place its code ${placements[i]} bytes on" >&2
         exit 1
     fi
-    read -r first "residues[i]" <<<"$residue"
+    read -r moved first "residues[i]" <<<"$residue"
 done
 if [[ $(printf '%s\n' "${residues[@]}" | sort -u | wc -l) != "${#placements[@]}" ]]; then
     echo "ctype.sh: the placements do not differ modulo 64: ${residues[*]}" >&2
     exit 1
 fi
 printf -v shown '+%s, ' "${placements[@]}"
-echo "placements ${shown%, } bytes: the module's $(wc -l <"$work/moving") functions in .text moved" \
-     "by as much, the code before them stayed; $first lies at ${residues[*]} modulo 64"
+echo "placements ${shown%, } bytes: the $moved functions after the padding, the benchmark's and the" \
+     "module's, moved by as much, those before it stayed; $first lies at ${residues[*]} modulo 64"
 
 pin=()
 command -v taskset >/dev/null && pin=(taskset -c "$cpu")
