@@ -9,17 +9,17 @@
 # vector paths. CXX names the compiler, g++ unless set, and each compiler has
 # build directories of its own.
 #
-# Where a short call's code lies moves its time by more than the
-# differences measured, so the benchmark is built in four placements
-# (bench/CMakeLists.txt): the module's routines 0, 16, 32 and 48 bytes
-# further on, the benchmark's own code in place. The script checks with nm
-# that they are. It runs each placement ROUNDS times (2 unless set), in
-# turn, each run pinned to one CPU (the last one unless CPU names another),
-# with REPETITIONS (30 unless set) interleaved repetitions of every
-# benchmark. Each placement's ratio takes its fastest repetition of each
-# side, over its runs; each figure is the median of the four placements'
-# ratios, with the lowest and the highest. Each run's own output is kept in
-# build-bench/CXX/ctype-runs/. Extra arguments go to every run.
+# Where a short call's code and the loop that calls it lie moves its time by
+# more than the differences measured, so the benchmark is built in four
+# placements (bench/CMakeLists.txt): its own code and the module's 0, 16, 32
+# and 48 bytes further on. The script checks with nm that they are. It runs
+# each placement ROUNDS times (2 unless set), in turn, each run pinned to
+# one CPU (the last one unless CPU names another), with REPETITIONS (30
+# unless set) interleaved repetitions of every benchmark. Each placement's
+# ratio takes its fastest repetition of each side, over its runs; each
+# figure is the median of the four placements' ratios, with the lowest and
+# the highest. Each run's own output is kept in build-bench/CXX/ctype-runs/.
+# Extra arguments go to every run.
 #
 #   CXX=clang++ ROUNDS=3 CPU=13 bench/ctype.sh [--benchmark_filter=...]
 set -euo pipefail
