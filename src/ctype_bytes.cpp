@@ -8,22 +8,23 @@
 namespace anyform::bytes {
 namespace {
 
-template <Mode M>
-int walk(const unsigned char* a, const unsigned char* b, std::size_t count) {
-    return byte_walk<M>(a, b, M.bounded ? count : SIZE_MAX, 0);
-}
+// The walks, for the rules.
+struct Walks : AnyStart {
+    template <Mode M>
+    static int walk(const unsigned char* a, const unsigned char* b, std::size_t count) {
+        return byte_walk<M>(a, b, M.bounded ? count : SIZE_MAX, 0);
+    }
+};
 
 }  // namespace
 
-int mystrcmp(const char* lhs, const char* rhs) { return strcmp_by<walk<kStrcmp>>(lhs, rhs); }
+int mystrcmp(const char* lhs, const char* rhs) { return strcmp_by<Walks>(lhs, rhs); }
 int mystrncmp(const char* lhs, const char* rhs, int count) {
-    return strncmp_by<walk<kStrncmp>>(lhs, rhs, count);
+    return strncmp_by<Walks>(lhs, rhs, count);
 }
-int mystrcasecmp(const char* lhs, const char* rhs) {
-    return strcasecmp_by<walk<kStrcasecmp>>(lhs, rhs);
-}
+int mystrcasecmp(const char* lhs, const char* rhs) { return strcasecmp_by<Walks>(lhs, rhs); }
 int mystrncasecmp(const char* lhs, const char* rhs, int count) {
-    return strncasecmp_by<walk<kStrncasecmp>, mystrcasecmp>(lhs, rhs, count);
+    return strncasecmp_by<Walks, mystrcasecmp>(lhs, rhs, count);
 }
 
 }  // namespace anyform::bytes

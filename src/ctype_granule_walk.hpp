@@ -33,6 +33,8 @@ concept GranuleRule = Traits<T> && T::kWidth == 16 &&
     { T::load_block_of(p) } -> std::same_as<typename T::Vec>;  // reads the aligned block that holds *p
     { T::shift_by(s) } -> std::same_as<typename T::Shift>;     // the shift by s, 1 <= s < kWidth, made once a walk
     { T::window(x, x, by) } -> std::same_as<typename T::Vec>;  // bytes s to s + kWidth - 1 of the blocks lo:hi
+    { T::test(x, x) } -> std::same_as<typename T::Vec>;        // the mask of the bytes where x & y is not 0
+    { T::all_set(x) } -> std::same_as<bool>;                   // whether every byte of mask x is set
 };
 // clang-format on
 
@@ -62,6 +64,48 @@ Lanes<T> final_lanes(std::size_t reach) {
     return lanes_through<T>(static_cast<unsigned>((reach - 1) % T::kWidth));
 }
 
+// The mask of the lanes where a step goes on. The byte test makes it one
+// test where a NUL stops the walk: x, folded, is 0 exactly at a NUL, and a
+// lane goes on where it is not and where the folded bytes are equal. x holds
+// a's bytes and y b's, or the other way round.
+template <GranuleRule T, Mode M>
+[[gnu::always_inline]] inline typename T::Vec go_on(typename T::Vec x, typename T::Vec y) {
+    if constexpr (M.every_letter) {
+        return T::go_on_every(x, y);
+    } else if constexpr (!M.stop_at_nul) {
+        return T::eq(x, y);
+    } else {
+        const typename T::Vec bit = M.fold ? T::case_bit(x) : T::zero();
+        const typename T::Vec folded = T::bit_or(x, bit);
+        return T::test(folded, T::eq(folded, T::bit_or(y, bit)));
+    }
+}
+
+// The stops of a step among the lanes of keep, and among all its lanes: the
+// walks' loops test the whole mask first, and find the lanes only where it
+// stops.
+template <GranuleRule T, Mode M>
+[[gnu::always_inline]] inline Lanes<T> stops(typename T::Vec x, typename T::Vec y, Lanes<T> keep) {
+    return kAll<T> & ~T::mask(go_on<T, M>(x, y)) & keep;
+}
+template <GranuleRule T, Mode M>
+[[gnu::always_inline]] inline Lanes<T> stops(typename T::Vec x, typename T::Vec y) {
+    const typename T::Vec go = go_on<T, M>(x, y);
+    if (T::all_set(go)) [[likely]] return 0;
+    return kAll<T> & ~T::mask(go);
+}
+
+// The result at the pair x, y where a step stops, both folded where the mode
+// folds, or kAccentedPair where the ASCII fold took an accented pair for a
+// stop: the fold table folds it to one byte, not NUL. The walk then hands
+// over to one that folds every letter.
+template <Mode M>
+[[gnu::always_inline]] inline int granule_result(unsigned char x, unsigned char y) {
+    const int result = pair_difference<M>(x, y);
+    if (M.fold && !M.every_letter && result == 0 && x != 0) return kAccentedPair;
+    return result;
+}
+
 // The walk of two strings as deep into their blocks, from the step `from`
 // bytes past the start of their first blocks, a whole number of blocks,
 // where the hand-off rule of Walk holds. They step together, and the walk
@@ -72,7 +116,6 @@ template <GranuleRule T, Mode M>
                                             std::size_t count, std::size_t from) {
     const unsigned char* const a_block = block_of<T>(a);
     const unsigned char* const b_block = block_of<T>(b);
-    const Walk<T, M, Accented::kOutOfLine> walk{a_block, b_block, 0};
     const std::size_t reach = count + depth<T>(a);
     // The final step is the first here or a later one, as the count reaches
     // past the steps before: so `to_final` below does not wrap, and the loop
@@ -83,33 +126,42 @@ template <GranuleRule T, Mode M>
     // pair the hand-off rule makes readable; `at` moves on after each.
     std::size_t at = from;
     std::size_t to_final = M.bounded ? final - at : 0;  // bytes from this step to the final one
-    const auto stops_at = [&](Lanes<T> keep) __attribute__((always_inline)) {
-        return walk.stops(T::load_block_of(a_block + at), T::load_block_of(b_block + at),
-                          static_cast<std::ptrdiff_t>(at), keep);
+    const auto stops_at = [&]() __attribute__((always_inline)) {
+        return stops<T, M>(T::load_block_of(a_block + at), T::load_block_of(b_block + at));
     };
-    const auto difference_at = [&](std::size_t k) __attribute__((always_inline)) {
-        return pair_difference<M>(a_block[k], b_block[k]);
+    // The result at the step's first stop; an accented pair hands the walk
+    // over, from this step on, to one that folds every letter.
+    const auto result_at = [&](Lanes<T> found) __attribute__((always_inline)) {
+        const std::size_t k = at + lowest<T>(found);
+        const int result = granule_result<M>(a_block[k], b_block[k]);
+        if constexpr (M.fold && !M.every_letter) {
+            if (result == kAccentedPair) {
+                return granule_walk_together<T, with_every_letter(M)>(a, b, count, at);
+            }
+        }
+        return result;
     };
     // Four steps a turn, so that the loop's own branch is taken a quarter as
     // often. With a bound, the turns end while fewer than four steps remain
     // before the final one, and those follow one at a time.
     for (;; to_final -= 4 * T::kWidth) {
         if (M.bounded && to_final < 4 * T::kWidth) break;
-        if (const Lanes<T> found = stops_at(kAll<T>)) return difference_at(at + lowest<T>(found));
+        if (const Lanes<T> found = stops_at()) return result_at(found);
         at += T::kWidth;
-        if (const Lanes<T> found = stops_at(kAll<T>)) return difference_at(at + lowest<T>(found));
+        if (const Lanes<T> found = stops_at()) return result_at(found);
         at += T::kWidth;
-        if (const Lanes<T> found = stops_at(kAll<T>)) return difference_at(at + lowest<T>(found));
+        if (const Lanes<T> found = stops_at()) return result_at(found);
         at += T::kWidth;
-        if (const Lanes<T> found = stops_at(kAll<T>)) return difference_at(at + lowest<T>(found));
+        if (const Lanes<T> found = stops_at()) return result_at(found);
         at += T::kWidth;
     }
     for (; to_final != 0; to_final -= T::kWidth) {
-        if (const Lanes<T> found = stops_at(kAll<T>)) return difference_at(at + lowest<T>(found));
+        if (const Lanes<T> found = stops_at()) return result_at(found);
         at += T::kWidth;
     }
-    const Lanes<T> found = stops_at(final_lanes<T>(reach));
-    return found != 0 ? difference_at(final + lowest<T>(found)) : 0;
+    const Lanes<T> found = stops<T, M>(T::load_block_of(a_block + at),
+                                       T::load_block_of(b_block + at), final_lanes<T>(reach));
+    return found != 0 ? result_at(found) : 0;
 }
 
 // Two strings at different depths into their blocks. The walk steps through
@@ -119,41 +171,40 @@ template <GranuleRule T, Mode M>
 // leads does not change where the walk ends.
 template <GranuleRule T, Mode M>
 struct Shifted {
+    const unsigned char* a;
+    const unsigned char* b;
     const unsigned char* lead;
     const unsigned char* other;
     unsigned lead_depth;   // how far into its block each string starts:
     unsigned other_depth;  // lead_depth < other_depth
     const unsigned char* lead_block;
     const unsigned char* other_block;
-    Walk<T, M, Accented::kOutOfLine> walk;  // its pairs counted from a and b, whichever leads
 
-    Shifted(const unsigned char* a, const unsigned char* b, std::size_t count)
-        : lead(depth<T>(a) > depth<T>(b) ? b : a),
-          other(lead == a ? b : a),
+    Shifted(const unsigned char* lhs, const unsigned char* rhs)
+        : a(lhs),
+          b(rhs),
+          lead(depth<T>(lhs) > depth<T>(rhs) ? rhs : lhs),
+          other(lead == lhs ? rhs : lhs),
           lead_depth(depth<T>(lead)),
           other_depth(depth<T>(other)),
           lead_block(block_of<T>(lead)),
-          other_block(block_of<T>(other)),
-          walk{a, b, count} {}
+          other_block(block_of<T>(other)) {}
 
-    // The stops among keep of the step `at` bytes past the start of the
-    // lead's first block, x holding the lead's bytes and y the other's.
-    [[gnu::always_inline]] Lanes<T> stops(std::size_t at, typename T::Vec x, typename T::Vec y,
-                                          Lanes<T> keep) const {
-        return walk.stops(x, y, static_cast<std::ptrdiff_t>(at - lead_depth), keep);
-    }
-
-    // The routine's result at that step's first stop.
+    // The result at the first stop of the step `at` bytes past the start of
+    // the lead's first block, or kAccentedPair (granule_result).
     [[gnu::always_inline]] int result(std::size_t at, Lanes<T> found) const {
         const std::size_t i = at + lowest<T>(found) - lead_depth;
-        return pair_difference<M>(walk.a[i], walk.b[i]);
+        return granule_result<M>(a[i], b[i]);
     }
 };
 
 // The shifted walk of strings that end at a NUL. The other string goes on
-// into its next block if this one holds no NUL of it; if it does, the walk
-// ends in this step, before the lanes the next block would fill.
+// into its next block only while the blocks before hold no NUL of it. A step
+// in the loop tests in one that its pairs go on and that the block it loaded
+// holds no NUL; where one does, the step after it is the last, as the NUL
+// falls in its lanes if not in this step's.
 template <GranuleRule T, Mode M>
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): a tuned walk, its loop unrolled
 [[gnu::always_inline]] inline int shifted_to_nul(const Shifted<T, M>& s) {
     using Vec = typename T::Vec;
     constexpr std::size_t kWidth = T::kWidth;
@@ -161,45 +212,48 @@ template <GranuleRule T, Mode M>
     // The step compares the lead's block `at` bytes past its first, which
     // holds a byte the hand-off rule makes readable; `at` moves on after
     // each. The other's next block starts with its byte at + kWidth -
-    // other_depth, which follows a block of its bytes without a NUL.
+    // other_depth.
     std::size_t at = 0;
     Vec current = T::load_block_of(s.other);  // its first byte
-    Lanes<T> nul = T::mask(T::eq(current, T::zero())) & lanes_from<T>(s.other_depth);
-    const auto stops_loading_next = [&](Vec x, Lanes<T> keep) __attribute__((always_inline)) {
-        const Vec next = nul != 0 ? T::zero() : T::load_block_of(s.other_block + at + kWidth);
-        const Lanes<T> found = s.stops(at, x, T::window(current, next, by), keep);
-        current = next;
-        nul = T::mask(T::eq(current, T::zero()));
-        return found;
+    const auto last_step = [&](Lanes<T> keep) __attribute__((always_inline)) {
+        const Lanes<T> found = stops<T, M>(T::load_block_of(s.lead_block + at),
+                                           T::window(current, T::zero(), by), keep);
+        return s.result(at, found);
     };
-    if (const Lanes<T> found =
-            stops_loading_next(T::load_block_of(s.lead), lanes_from<T>(s.lead_depth))) {
+    if ((T::mask(T::eq(current, T::zero())) & lanes_from<T>(s.other_depth)) != 0) {
+        return last_step(lanes_from<T>(s.lead_depth));
+    }
+    // The first step, from the lead's first byte, on its own.
+    Vec next = T::load_block_of(s.other_block + kWidth);
+    if (const Lanes<T> found = stops<T, M>(T::load_block_of(s.lead),
+                                           T::window(current, next, by),
+                                           lanes_from<T>(s.lead_depth))) {
         return s.result(at, found);
     }
     at += kWidth;
-    // Four steps a turn, so that the loop's own branch is taken a quarter as
-    // often.
+    current = next;
+    if (T::mask(T::eq(current, T::zero())) != 0) return last_step(kAll<T>);
+    // The other steps, four a turn, so that the loop's own branch is taken
+    // a quarter as often.
+    const auto step = [&]() __attribute__((always_inline)) {
+        next = T::load_block_of(s.other_block + at + kWidth);
+        const Vec go = go_on<T, M>(T::load_block_of(s.lead_block + at),
+                                   T::window(current, next, by));
+        if (T::all_set(T::bit_andnot(T::eq(next, T::zero()), go))) [[likely]] {
+            current = next;
+            at += kWidth;
+            return kGoOn;
+        }
+        if (const Lanes<T> found = kAll<T> & ~T::mask(go)) return s.result(at, found);
+        current = next;
+        at += kWidth;
+        return last_step(kAll<T>);
+    };
     for (;;) {
-        if (const Lanes<T> found =
-                stops_loading_next(T::load_block_of(s.lead_block + at), kAll<T>)) {
-            return s.result(at, found);
-        }
-        at += kWidth;
-        if (const Lanes<T> found =
-                stops_loading_next(T::load_block_of(s.lead_block + at), kAll<T>)) {
-            return s.result(at, found);
-        }
-        at += kWidth;
-        if (const Lanes<T> found =
-                stops_loading_next(T::load_block_of(s.lead_block + at), kAll<T>)) {
-            return s.result(at, found);
-        }
-        at += kWidth;
-        if (const Lanes<T> found =
-                stops_loading_next(T::load_block_of(s.lead_block + at), kAll<T>)) {
-            return s.result(at, found);
-        }
-        at += kWidth;
+        if (const int end = step(); end != kGoOn) return end;
+        if (const int end = step(); end != kGoOn) return end;
+        if (const int end = step(); end != kGoOn) return end;
+        if (const int end = step(); end != kGoOn) return end;
     }
 }
 
@@ -229,9 +283,9 @@ template <GranuleRule T, Mode M>
     Lanes<T> keep = lanes_from<T>(s.lead_depth);      // the lanes of this step that are the lead's
     Vec rotated = rotate(T::load_block_of(s.other));  // its first byte
     const auto stops_then_next = [&](Vec x, Lanes<T> lanes) __attribute__((always_inline)) {
-        if (const Lanes<T> found = s.stops(at, x, rotated, lanes & near)) return found;
+        if (const Lanes<T> found = stops<T, M>(x, rotated, lanes & near)) return found;
         rotated = rotate(T::load_block_of(s.other_block + at + kWidth));
-        return s.stops(at, x, rotated, lanes & ~near);
+        return stops<T, M>(x, rotated, lanes & ~near);
     };
     const std::size_t final = final_step<T>(count + s.lead_depth);
     if (final != 0) {
@@ -261,22 +315,30 @@ template <GranuleRule T, Mode M>
     // first byte when it is also the first.
     keep &= final_lanes<T>(count + s.lead_depth);
     const Vec x = T::load_block_of(final == 0 ? s.lead : s.lead_block + at);
-    if (const Lanes<T> found = s.stops(at, x, rotated, keep & near)) return s.result(at, found);
+    if (const Lanes<T> found = stops<T, M>(x, rotated, keep & near)) return s.result(at, found);
     if ((keep & ~near) == 0) return 0;
     const Lanes<T> found =
-        s.stops(at, x, rotate(T::load_block_of(s.other_block + at + kWidth)), keep & ~near);
+        stops<T, M>(x, rotate(T::load_block_of(s.other_block + at + kWidth)), keep & ~near);
     return found != 0 ? s.result(at, found) : 0;
 }
 
+// The shifted walk, which on an accented pair folded apart starts again,
+// from the strings' first pairs, folding every letter.
 template <GranuleRule T, Mode M>
 [[gnu::noinline]] int granule_walk_shifted(const unsigned char* a, const unsigned char* b,
                                            std::size_t count) {
-    const Shifted<T, M> s(a, b, count);
+    const Shifted<T, M> s(a, b);
+    int result = 0;
     if constexpr (M.bounded) {
-        return shifted_to_count<T, M>(s, count);
+        result = shifted_to_count<T, M>(s, count);
     } else {
-        return shifted_to_nul<T, M>(s);
+        result = shifted_to_nul<T, M>(s);
     }
+    if constexpr (M.fold && !M.every_letter) {
+        if (result == kAccentedPair)
+            return granule_walk_shifted<T, with_every_letter(M)>(a, b, count);
+    }
+    return result;
 }
 
 // The walk of ctype_walk.hpp under the granule rule. Two strings as deep
@@ -287,24 +349,51 @@ template <GranuleRule T, Mode M>
 int granule_walk(const unsigned char* a, const unsigned char* b, std::size_t count) {
     static_assert(M.stop_at_nul || M.bounded, "a walk ends at a NUL or after a count");
     constexpr std::size_t kWidth = T::kWidth;
+    // Where the traits fold every letter, a case-insensitive walk folds them
+    // all where a's first block holds a byte beyond ASCII, and else the
+    // ASCII letters, which cost a step two instructions less, until it meets
+    // an accented pair.
+    constexpr Mode kEvery = kEveryLetter<T, M>;
+    const typename T::Vec a_first = T::load_block_of(a);  // a's first byte
     if (((address(a) ^ address(b)) % kWidth) != 0) {
+        if constexpr (kEvery.every_letter) {
+            if (T::beyond_ascii(a_first)) return granule_walk_shifted<T, kEvery>(a, b, count);
+        }
         return granule_walk_shifted<T, M>(a, b, count);
     }
-    const Walk<T, M, Accented::kOutOfLine> walk{a, b, count};
-    const auto first = -static_cast<std::ptrdiff_t>(depth<T>(a));
-    // The blocks of the strings' first bytes.
-    if (const int end = walk.decide(T::load_block_of(a), T::load_block_of(b), first,
-                                    lanes_from<T>(depth<T>(a)));
-        end != kGoOn) {
-        return end;
+    const unsigned char* const a_block = block_of<T>(a);
+    const unsigned char* const b_block = block_of<T>(b);
+    const std::size_t reach = count + depth<T>(a);
+    const auto result_at = [&](std::size_t at, Lanes<T> found) __attribute__((always_inline)) {
+        const std::size_t k = at + lowest<T>(found);
+        return granule_result<kEvery>(a_block[k], b_block[k]);
+    };
+    // The blocks of the strings' first bytes, their lanes from the depth on.
+    // A count that ends in a step ends the walk there.
+    const typename T::Vec b_first = T::load_block_of(b);
+    const Lanes<T> from_depth = lanes_from<T>(depth<T>(a));
+    if (M.bounded && reach <= kWidth) {
+        const Lanes<T> found =
+            stops<T, kEvery>(a_first, b_first, from_depth & final_lanes<T>(reach));
+        return found != 0 ? result_at(0, found) : 0;
+    }
+    if (const Lanes<T> found = stops<T, kEvery>(a_first, b_first, from_depth)) {
+        return result_at(0, found);
     }
     // Then their second blocks, which hold the pair that the first step
     // hands over.
-    const auto second = first + static_cast<std::ptrdiff_t>(kWidth);
-    if (const int end = walk.decide(T::load_block_of(block_of<T>(a) + kWidth),
-                                    T::load_block_of(block_of<T>(b) + kWidth), second, kAll<T>);
-        end != kGoOn) {
-        return end;
+    const typename T::Vec a_second = T::load_block_of(a_block + kWidth);
+    const typename T::Vec b_second = T::load_block_of(b_block + kWidth);
+    if (M.bounded && reach <= 2 * kWidth) {
+        const Lanes<T> found = stops<T, kEvery>(a_second, b_second, final_lanes<T>(reach));
+        return found != 0 ? result_at(kWidth, found) : 0;
+    }
+    if (const Lanes<T> found = stops<T, kEvery>(a_second, b_second)) {
+        return result_at(kWidth, found);
+    }
+    if constexpr (kEvery.every_letter) {
+        if (T::beyond_ascii(a_second))
+            return granule_walk_together<T, kEvery>(a, b, count, 2 * kWidth);
     }
     return granule_walk_together<T, M>(a, b, count, 2 * kWidth);
 }

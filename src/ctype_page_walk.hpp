@@ -74,21 +74,57 @@ std::size_t to_next_block(const unsigned char* a) {
     return T::kWidth - address(a) % T::kWidth;
 }
 
-// The first stop of four steps' stop masks, in pairs from the first step's
-// first; one of them has a stop. The lanes before it are the strings' own,
-// and no branch here depends on the bytes past it.
-template <class T>
-[[gnu::always_inline]] inline std::size_t first_of_four(const typename T::Vec (&found)[4]) {
-    const auto lanes = [&](int k) { return static_cast<std::uint64_t>(T::mask(found[k])); };
-    if constexpr (T::kWidth == 16) {
-        return static_cast<std::size_t>(
-            __builtin_ctzll(lanes(0) | lanes(1) << 16 | lanes(2) << 32 | lanes(3) << 48));
+// The mode of the walk from a's aligned blocks on: a case-insensitive walk
+// there takes a bound, one that no string reaches where it has none, so
+// that one walk serves mystrcasecmp and mystrncasecmp alike.
+template <Mode M>
+constexpr Mode kBlocksMode =
+    M.fold
+        ? Mode{.fold = true, .stop_at_nul = true, .bounded = true, .every_letter = M.every_letter}
+        : M;
+template <Mode M>
+std::size_t blocks_count(std::size_t count) {
+    return M.bounded ? count : PTRDIFF_MAX / 2;  // far from what a step's arithmetic overflows
+}
+
+// The mask of a step of a turn, whose steps join their masks into one: the
+// lanes where the walk stops, joined by OR, or with every letter folded in
+// registers, where it goes on, joined by AND. Either way the lane of a stop
+// reaches the joined mask whatever the bytes past it hold, and memcheck can
+// see that no branch depends on them.
+template <class T, Mode M>
+[[gnu::always_inline]] inline typename T::Vec turn_mask(typename T::Vec x, typename T::Vec y) {
+    if constexpr (M.every_letter) {
+        return T::go_on_every(x, y);
     } else {
-        if (const std::uint64_t low = lanes(0) | lanes(1) << 32; low != 0) {
-            return static_cast<std::size_t>(__builtin_ctzll(low));
-        }
-        return 64 + static_cast<std::size_t>(__builtin_ctzll(lanes(2) | lanes(3) << 32));
+        return stop_mask<T, M>(x, same_lanes<T, M>(x, y));
     }
+}
+template <class T, Mode M>
+[[gnu::always_inline]] inline typename T::Vec join(typename T::Vec p, typename T::Vec q) {
+    return M.every_letter ? T::bit_and(p, q) : T::bit_or(p, q);
+}
+template <class T, Mode M>
+[[gnu::always_inline]] inline Lanes<T> turn_stops(typename T::Vec mask) {
+    return M.every_letter ? kAll<T> & ~T::mask(mask) : T::mask(mask);
+}
+
+// The first stop of a turn's steps, in pairs from its first step's first,
+// from their masks; one of them has a stop. The lanes before it are the
+// strings' own, and no branch here depends on the bytes past it.
+template <class T, Mode M, std::size_t kSteps>
+[[gnu::always_inline]] inline std::size_t first_stop(const typename T::Vec (&masks)[kSteps]) {
+    std::size_t first = 0;
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < kSteps; k += 64 / T::kWidth, first += 64) {
+        std::uint64_t lanes = 0;
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < 64 / T::kWidth; ++j) {
+            lanes |= static_cast<std::uint64_t>(turn_stops<T, M>(masks[k + j])) << (j * T::kWidth);
+        }
+        if (lanes != 0) return first + static_cast<std::size_t>(__builtin_ctzll(lanes));
+    }
+    __builtin_unreachable();
 }
 
 // The walk from pair i on, where a + i starts an aligned block; the
@@ -100,7 +136,19 @@ template <PageRule T, Mode M>
                                        std::size_t count, std::size_t i) {
     using Vec = typename T::Vec;
     constexpr std::size_t kWidth = T::kWidth;
-    const Walk<T, M, Accented::kOutOfLine> walk{a, b, count};
+    // Where the registers fold the ASCII letters alone, an accented pair at a
+    // step's first stop hands the walk over, from that step's turn or step
+    // on, to the walk that folds every letter, where the traits have one.
+    constexpr Accented kAccented =
+        M.fold && kFoldsEveryLetter<T> && !M.every_letter ? Accented::kHandOver : Accented::kOutOfLine;
+    const Walk<T, M, kAccented> walk{a, b, count};
+    const auto hand_over = [&](std::size_t at) __attribute__((always_inline)) {
+        if constexpr (kAccented == Accented::kHandOver) {
+            return page_walk_blocks<T, with_every_letter(M)>(a, b, count, at);
+        } else {
+            return 0;
+        }
+    };
     // The step at pair `at`: a's aligned block there, which the hand-off
     // rule makes readable; b's bytes from there, which lie in the page of
     // its byte i while `steps` is not 0, or after the step that ends at b's
@@ -117,40 +165,74 @@ template <PageRule T, Mode M>
         const std::size_t b_room = room(b + at);
         return (a_room < b_room ? a_room : b_room) / kWidth;
     };
-    std::size_t steps = steps_from(i);
-    for (;;) {
-        // Four steps a branch, while the count, if any, reaches them all;
-        // their stop masks joined by OR (why: the head of this file).
-        const std::size_t turns = M.bounded && (count - i) / (4 * kWidth) < steps / 4
-                                      ? (count - i) / (4 * kWidth)
-                                      : steps / 4;
-        steps -= 4 * turns;
-        for (const std::size_t turns_end = i + turns * 4 * kWidth; i != turns_end;
-             i += 4 * kWidth) {
-            const auto stops_at = [&](std::size_t at) __attribute__((always_inline)) {
-                const Vec x = T::held(T::load_block(a + at));
-                return stop_mask<T, M>(x, same_lanes<T, M>(x, T::load_any(b + at)));
-            };
-            const Vec found[4] = {stops_at(i), stops_at(i + kWidth), stops_at(i + 2 * kWidth),
-                                  stops_at(i + 3 * kWidth)};
-            const Vec any = T::bit_or(T::bit_or(found[0], found[1]), T::bit_or(found[2], found[3]));
-            if (T::mask(any) == 0) [[likely]] {
-                continue;
-            }
-            const std::size_t stop = i + first_of_four<T>(found);
-            if (const int result = walk.result_at(stop); result != kGoOn) return result;
-            // An accented pair: its step is decided again, and so are the
-            // turn's steps after it, which the count reaches past.
-            for (std::size_t at = stop - (stop - i) % kWidth; at != i + 4 * kWidth; at += kWidth) {
+    // A turn of kSteps steps from pair i, a branch for all: the pairs from i
+    // to the first stop, or kGoOn. An accented pair at the first stop, which
+    // the fold table folds together, makes the walk fold every letter from
+    // the turn on where the traits can; else its step is decided again, and
+    // so are the turn's steps after it, which the count reaches past.
+    const auto turn = [&]<std::size_t kSteps>() __attribute__((always_inline))->int {
+        Vec masks[kSteps];
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < kSteps; ++k) {
+            const Vec x = T::held(T::load_block(a + i + k * kWidth));
+            masks[k] = turn_mask<T, M>(x, T::load_any(b + i + k * kWidth));
+        }
+        Vec all = masks[0];
+#pragma GCC unroll 8
+        for (std::size_t k = 1; k < kSteps; ++k) all = join<T, M>(all, masks[k]);
+        if (turn_stops<T, M>(all) == 0) [[likely]] {
+            return kGoOn;
+        }
+        const std::size_t within = first_stop<T, M>(masks);
+        if (const int result = walk.result_at(static_cast<std::ptrdiff_t>(i), within);
+            result != kGoOn) {
+            return result;
+        }
+        const std::size_t stop = i + within;
+        if constexpr (kAccented == Accented::kHandOver) {
+            return hand_over(i);
+        } else {
+            for (std::size_t at = stop - (stop - i) % kWidth; at != i + kSteps * kWidth;
+                 at += kWidth) {
                 const int end =
                     walk.decide_within(T::held(T::load_block(a + at)), T::load_any(b + at),
                                        static_cast<std::ptrdiff_t>(at), kAll<T>);
                 if (end != kGoOn) return end;
             }
+            return kGoOn;
+        }
+    };
+    std::size_t steps = steps_from(i);
+    // Turns of eight steps of 32 bytes, a branch for more bytes, after one
+    // of four, which is the walk's first, as strings of a few vectors end in
+    // it, and takes four to seven steps left where fewer fit; each only where
+    // the count, if any, reaches all its steps. Steps of 16 bytes take turns
+    // of four: the path is the one for older CPUs, and its code stays small.
+    constexpr std::size_t kLongTurn = kWidth > 16 ? 8 : 4;
+    const auto fits = [&](std::size_t n) __attribute__((always_inline)) {
+        return steps >= n && (!M.bounded || count - i >= n * kWidth);
+    };
+    for (;;) {
+        if constexpr (kLongTurn > 4) {
+            if (fits(4)) {
+                if (const int end = turn.template operator()<4>(); end != kGoOn) return end;
+                i += 4 * kWidth;
+                steps -= 4;
+            }
+        }
+        while (fits(kLongTurn)) {
+            if (const int end = turn.template operator()<kLongTurn>(); end != kGoOn) return end;
+            i += kLongTurn * kWidth;
+            steps -= kLongTurn;
+        }
+        if constexpr (kLongTurn > 4) {
+            if (fits(4)) continue;
         }
         if (M.bounded && i == count) return 0;
         for (; steps != 0; --steps, i += kWidth) {
-            if (const int end = block_step(i); end != kGoOn) return end;
+            if (const int end = block_step(i); end != kGoOn) {
+                return end == kAccentedPair ? hand_over(i) : end;
+            }
         }
         // a's next block starts its next page, or b's next vector would
         // reach into its next page.
@@ -164,6 +246,7 @@ template <PageRule T, Mode M>
             const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(i - back);
             const int end_of_page = walk.decide(T::load_any(a + first), T::load_block(b + first),
                                                 first, lanes_from<T>(static_cast<unsigned>(back)));
+            if (end_of_page == kAccentedPair) return hand_over(i);
             if (end_of_page != kGoOn) return end_of_page;
             // Pairs i to i + b_room - 1 matched: b's next page holds its byte
             // i + b_room, which the walk has now reached, and the step at i
@@ -186,41 +269,90 @@ template <PageRule T, Mode M>
     const int end = byte_walk<M>(a, b, count_ends ? count : to_block, kGoOn);
     if (end != kGoOn) return end;
     if (count_ends) return 0;
-    return page_walk_blocks<T, M>(a, b, count, to_block);
+    return page_walk_blocks<T, kBlocksMode<M>>(a, b, blocks_count<M>(count), to_block);
 }
 
 // Steps 1 to 3 of the walk, where neither string lies within four vectors
 // of its page's end: each a vector of each string, in the pages of their
-// first bytes. Most strings that go on past the first vector end here.
+// first bytes. Most strings that go on past the first vector end here. The
+// walk from a's blocks on folds every letter in registers where these
+// steps' last vector of a holds a byte beyond ASCII, and else the ASCII
+// letters, which cost a step less, until it meets an accented pair.
 template <PageRule T, Mode M>
 [[gnu::always_inline]] inline int page_walk_second(const unsigned char* a, const unsigned char* b,
-                                                   std::size_t count) {
+                                                   std::size_t count, bool& beyond_ascii) {
     constexpr std::size_t kWidth = T::kWidth;
     const Walk<T, M, kFirstAccented<T>> walk{a, b, count};
-    for (std::size_t i = kWidth; i < 4 * kWidth; i += kWidth) {
-        const int end = walk.decide(T::held(T::load_any(a + i)), T::load_any(b + i),
-                                    static_cast<std::ptrdiff_t>(i), kAll<T>);
-        if (end != kGoOn) return end;
-    }
-    return page_walk_blocks<T, M>(a, b, count, 3 * kWidth + to_next_block<T>(a));
+    // Each step written out, not a loop, so that each has its own way out,
+    // its offset in the loads' addresses, and none sets an index for a
+    // shared one.
+    typename T::Vec x;
+    const auto step = [&](std::size_t at) __attribute__((always_inline)) {
+        x = T::held(T::load_any(a + at));
+        return walk.decide(x, T::load_any(b + at), static_cast<std::ptrdiff_t>(at), kAll<T>);
+    };
+    if (const int end = step(kWidth); end != kGoOn) return end;
+    if (const int end = step(2 * kWidth); end != kGoOn) return end;
+    if (const int end = step(3 * kWidth); end != kGoOn) return end;
+    if constexpr (M.every_letter) beyond_ascii = T::beyond_ascii(x);
+    return kGoOn;
 }
 
-// The walk of ctype_walk.hpp under the page rule. Its first step stands
-// apart from the next three, which keeps most calls that end in it shorter
-// with GCC 12 (bench/README.md).
+// The walk of ctype_walk.hpp under the page rule, where neither string lies
+// within four vectors of its page's end, in mode M, which folds every letter
+// in registers where the traits can. Its first step stands apart from the
+// next three, which keeps most calls that end in it shorter with GCC 12
+// (bench/README.md).
 template <PageRule T, Mode M>
 int page_walk(const unsigned char* a, const unsigned char* b, std::size_t count) {
     static_assert(M.stop_at_nul || M.bounded, "a walk ends at a NUL or after a count");
-    if (near_page_end<T, 4>(a) || near_page_end<T, 4>(b)) [[unlikely]] {
-        return page_walk_near_end<T, M>(a, b, count);
-    }
     // A vector of each string from pair 0, which the caller guarantees: it
     // lies in that byte's page.
     const Walk<T, M, kFirstAccented<T>> walk{a, b, count};
-    const int end = walk.decide(T::held(T::load_any(a)), T::load_any(b), 0, kAll<T>);
-    if (end != kGoOn) return end;
-    return page_walk_second<T, M>(a, b, count);
+    if (const int end = walk.decide(T::held(T::load_any(a)), T::load_any(b), 0, kAll<T>);
+        end != kGoOn) {
+        return end;
+    }
+    bool beyond_ascii = false;
+    if (const int end = page_walk_second<T, M>(a, b, count, beyond_ascii); end != kGoOn) {
+        return end;
+    }
+    const std::size_t i = 3 * T::kWidth + to_next_block<T>(a);
+    if constexpr (M.every_letter) {
+        if (!beyond_ascii) {
+            return page_walk_blocks<T, kBlocksMode<with_ascii_letters(M)>>(
+                a, b, blocks_count<M>(count), i);
+        }
+    }
+    return page_walk_blocks<T, kBlocksMode<M>>(a, b, blocks_count<M>(count), i);
 }
+
+// The page rule's walks, for the rules (ctype_rules.hpp).
+template <PageRule T>
+struct PageWalks {
+    // Four vectors from p reach into its next page exactly where p's offset
+    // in its page is above kPage - 4 * kWidth; with 4 * kWidth - 1 added,
+    // the offset's bits from 4 * kWidth up are then 0, and so they are for a
+    // null pointer and for one that starts a page: one test for the three.
+    static bool clear(const unsigned char* a, const unsigned char* b) {
+        constexpr std::uint32_t kVectors = 4 * T::kWidth;
+        constexpr std::uint32_t kBits = (kPage - 1) & ~(kVectors - 1);
+        const auto low = [](const unsigned char* p) { return static_cast<std::uint32_t>(address(p)); };
+        return ((low(a) + kVectors - 1) & kBits) != 0 && ((low(b) + kVectors - 1) & kBits) != 0;
+    }
+    // A string that starts a page walks on from pair 0 as any other.
+    static bool near(const unsigned char* a, const unsigned char* b) {
+        return near_page_end<T, 4>(a) || near_page_end<T, 4>(b);
+    }
+    template <Mode M>
+    static int near_end(const unsigned char* a, const unsigned char* b, std::size_t count) {
+        return page_walk_near_end<T, M>(a, b, count);
+    }
+    template <Mode M>
+    static int walk(const unsigned char* a, const unsigned char* b, std::size_t count) {
+        return page_walk<T, kEveryLetter<T, M>>(a, b, count);
+    }
+};
 
 }  // namespace
 }  // namespace anyform

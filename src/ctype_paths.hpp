@@ -55,29 +55,31 @@ using Compare = int(const char* lhs, const char* rhs);
 using CompareCounted = int(const char* lhs, const char* rhs, int count);
 
 // Each path's routines, defined in its file, src/ctype_PATH.cpp, with the
-// rules of the routine of that name (ctype_rules.hpp).
+// rules of the routine of that name (ctype_rules.hpp). mystrncasecmp with
+// no bound calls its path's mystrcasecmp, which no copy of it there need
+// hold: the call is a jump.
 namespace bytes {
 Compare mystrcmp ANYFORM_BYTES_SYMBOL(mystrcmp);
 CompareCounted mystrncmp ANYFORM_BYTES_SYMBOL(mystrncmp);
-Compare mystrcasecmp ANYFORM_BYTES_SYMBOL(mystrcasecmp);
+[[gnu::noinline]] Compare mystrcasecmp ANYFORM_BYTES_SYMBOL(mystrcasecmp);
 CompareCounted mystrncasecmp ANYFORM_BYTES_SYMBOL(mystrncasecmp);
 }  // namespace bytes
 namespace sse2 {
 Compare mystrcmp ANYFORM_SSE2_SYMBOL(mystrcmp);
 CompareCounted mystrncmp ANYFORM_SSE2_SYMBOL(mystrncmp);
-Compare mystrcasecmp ANYFORM_SSE2_SYMBOL(mystrcasecmp);
+[[gnu::noinline]] Compare mystrcasecmp ANYFORM_SSE2_SYMBOL(mystrcasecmp);
 CompareCounted mystrncasecmp ANYFORM_SSE2_SYMBOL(mystrncasecmp);
 }  // namespace sse2
 namespace avx2 {
 Compare mystrcmp ANYFORM_AVX2_SYMBOL(mystrcmp);
 CompareCounted mystrncmp ANYFORM_AVX2_SYMBOL(mystrncmp);
-Compare mystrcasecmp ANYFORM_AVX2_SYMBOL(mystrcasecmp);
+[[gnu::noinline]] Compare mystrcasecmp ANYFORM_AVX2_SYMBOL(mystrcasecmp);
 CompareCounted mystrncasecmp ANYFORM_AVX2_SYMBOL(mystrncasecmp);
 }  // namespace avx2
 namespace neon {
 Compare mystrcmp ANYFORM_NEON_SYMBOL(mystrcmp);
 CompareCounted mystrncmp ANYFORM_NEON_SYMBOL(mystrncmp);
-Compare mystrcasecmp ANYFORM_NEON_SYMBOL(mystrcasecmp);
+[[gnu::noinline]] Compare mystrcasecmp ANYFORM_NEON_SYMBOL(mystrcasecmp);
 CompareCounted mystrncasecmp ANYFORM_NEON_SYMBOL(mystrncasecmp);
 }  // namespace neon
 
@@ -102,9 +104,10 @@ struct PathEntry {
 };
 
 // The paths this build has, the slower before the faster. The vector
-// paths' walks read whole vectors within the strings' pages, up to four
-// steps past a byte of theirs (ctype_page_walk.hpp), or only the strings'
-// own aligned blocks (ctype_granule_walk.hpp).
+// paths' walks read whole vectors within the strings' pages, up to a turn's
+// steps past a byte of theirs, four of SSE2's and eight of AVX2's
+// (ctype_page_walk.hpp), or only the strings' own aligned blocks
+// (ctype_granule_walk.hpp).
 inline constexpr PathEntry kPaths[] = {
     {Path::kBytes,
      "Bytes",
@@ -117,7 +120,7 @@ inline constexpr PathEntry kPaths[] = {
      "Sse2",
      {sse2::mystrcmp, sse2::mystrncmp, sse2::mystrcasecmp, sse2::mystrncasecmp},
      16,
-     4 * 16,
+     std::size_t{4} * 16,
      false},
 #endif
 #ifdef ANYFORM_PATH_AVX2
@@ -125,7 +128,7 @@ inline constexpr PathEntry kPaths[] = {
      "Avx2",
      {avx2::mystrcmp, avx2::mystrncmp, avx2::mystrcasecmp, avx2::mystrncasecmp},
      32,
-     4 * 32,
+     std::size_t{8} * 32,
      false},
 #endif
 #ifdef ANYFORM_PATH_NEON
@@ -147,7 +150,8 @@ constexpr const PathEntry& entry_of(Path path) {
 }
 
 // The path the routines take, chosen once: where they choose at load, the
-// byte loop under valgrind, else AVX2 where the CPU has it and SSE2 on every
+// byte loop under valgrind, else AVX2 where the CPU has it (and BMI1 and
+// BMI2, which that path takes too) and SSE2 on every
 // other x86-64 CPU; elsewhere the fixed path. It is the one place that
 // chooses, and what it reads of the CPU and valgrind changes no result.
 Path choose_path();
@@ -155,7 +159,10 @@ Path choose_path();
 // Whether this build and this CPU can take a path.
 inline bool has_path(Path path) {
 #ifdef ANYFORM_PATH_AVX2
-    if (path == Path::kAvx2 && !__builtin_cpu_supports("avx2")) return false;
+    if (path == Path::kAvx2 && !(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                                 __builtin_cpu_supports("bmi2"))) {
+        return false;
+    }
 #endif
     for (const PathEntry& entry : kPaths) {
         if (entry.path == path) return true;

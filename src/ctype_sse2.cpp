@@ -51,22 +51,17 @@ struct Sse2 {
     }
 };
 
-template <Mode M>
-int walk(const unsigned char* a, const unsigned char* b, std::size_t count) {
-    return page_walk<Sse2, M>(a, b, count);
-}
-
 }  // namespace
 
-int mystrcmp(const char* lhs, const char* rhs) { return strcmp_by<walk<kStrcmp>>(lhs, rhs); }
+int mystrcmp(const char* lhs, const char* rhs) { return strcmp_by<PageWalks<Sse2>>(lhs, rhs); }
 int mystrncmp(const char* lhs, const char* rhs, int count) {
-    return strncmp_by<walk<kStrncmp>>(lhs, rhs, count);
+    return strncmp_by<PageWalks<Sse2>>(lhs, rhs, count);
 }
 int mystrcasecmp(const char* lhs, const char* rhs) {
-    return strcasecmp_by<walk<kStrcasecmp>>(lhs, rhs);
+    return strcasecmp_by<PageWalks<Sse2>>(lhs, rhs);
 }
 int mystrncasecmp(const char* lhs, const char* rhs, int count) {
-    return strncasecmp_by<walk<kStrncasecmp>, mystrcasecmp>(lhs, rhs, count);
+    return strncasecmp_by<PageWalks<Sse2>, mystrcasecmp>(lhs, rhs, count);
 }
 
 }  // namespace anyform::sse2

@@ -44,6 +44,14 @@ concept Traits = requires(typename T::Vec x, typename T::Vec y, unsigned char c)
     { T::mask(x) } -> std::same_as<typename T::Lanes>;      // the lanes of mask x, behind a barrier that keeps a
                                                             //   compiler from testing x itself, lanes it ignores too
 };
+// And where a traits class has them:
+//   T::first_pairs(lanes, n, found)  sets found to the lanes among lanes of the first n
+//                             pairs, 1 <= n <= kWidth, and gives whether it is empty
+//                             (else: lanes & lanes_up_to<T>(n))
+//   T::go_on_every(x, y)      the mask of the lanes where x and y fold to one byte that is not
+//                             NUL, every letter charmap folds folded (else: the walks fold the
+//                             ASCII letters in registers and find the accented pairs apart)
+//   T::beyond_ascii(x)        whether a byte of x lies above 0x7F; with go_on_every
 // clang-format on
 
 // A set of a vector's lanes, as the traits' mask gives it: all of a lane's
@@ -100,6 +108,17 @@ constexpr unsigned lowest(Lanes<T> lanes) {
     }
 }
 
+// The same as an index that the offset `first` is added to. Where the
+// offset is a constant other than 0, the barrier keeps GCC 12 from adding it
+// to the lane before it widens it, an instruction where the address takes
+// the offset for nothing; where it is 0 the barrier would cost a move.
+template <class T>
+[[gnu::always_inline]] inline std::size_t lowest_index(Lanes<T> lanes, std::ptrdiff_t first) {
+    std::size_t k = lowest<T>(lanes);
+    if (!__builtin_constant_p(first) || first != 0) asm("" : "+r"(k));
+    return k;
+}
+
 // The mask of the lanes where the walk stops, given the mask `same` of the
 // lanes where x and y count as the same: where they differ, and when a NUL
 // stops it, where x is NUL (where x and y are the same, y is NUL there too).
@@ -130,6 +149,26 @@ template <class T, Mode M>
     }
 }
 
+// Whether T's registers fold every letter, and so mode M where it folds.
+template <class T>
+constexpr bool kFoldsEveryLetter = requires(typename T::Vec x) {
+    T::go_on_every(x, x);
+};
+template <class T, Mode M>
+constexpr Mode kEveryLetter = M.fold&& kFoldsEveryLetter<T> ? with_every_letter(M) : M;
+
+// The lanes where a step stops, from x, a's bytes, and y, b's, or the other
+// way round: with every letter folded in registers, or before the accented
+// pairs are looked at.
+template <class T, Mode M>
+[[gnu::always_inline]] inline Lanes<T> step_stops(typename T::Vec x, typename T::Vec y) {
+    if constexpr (M.every_letter) {
+        return kAll<T> & ~T::mask(T::go_on_every(x, y));
+    } else {
+        return stop_lanes<T, M>(x, same_lanes<T, M>(x, y));
+    }
+}
+
 // The stops among keep of a case-insensitive step once its accented pairs
 // count as the same too. Such a pair is 0x20 apart, and its byte with bit 5
 // clear is one of the capitals Ä Ö Ü É È Í Ì Ó Ò Ú Ù: C4 D6 DC C9 C8 CD CC
@@ -152,11 +191,17 @@ template <class T, Mode M>
     return stop_lanes<T, M>(x, T::bit_or(same, T::bit_and(partner, accented))) & keep;
 }
 
-// Whether a walk looks for the stops of its accented pairs, which are rare,
-// in line or out of line. Out of line keeps its steps small, but a call
-// makes GCC keep the step's constants on the stack, in a frame that AVX2's
-// vectors make it align on every call of the walk.
-enum class Accented { kInline, kOutOfLine };
+// How a walk that folds the ASCII letters in registers meets a step whose
+// first stop is an accented pair: it looks for the step's real stops in
+// line, or out of line, which keeps its steps small, but a call makes GCC
+// keep the step's constants on the stack, in a frame that AVX2's vectors
+// make it align on every call of the walk; or it hands the step over to a
+// walk that folds every letter, as kAccentedPair says.
+enum class Accented { kInline, kOutOfLine, kHandOver };
+
+// What a step gives whose first stop is an accented pair, where its walk
+// hands such steps over. Like kGoOn, no result is this.
+constexpr int kAccentedPair = kGoOn + 1;
 
 template <class T, Mode M>
 [[gnu::noinline, gnu::cold]] Lanes<T> accented_stops_cold(typename T::Vec x, typename T::Vec y,
@@ -185,7 +230,7 @@ struct Walk {
     [[gnu::always_inline]] int decide(typename T::Vec x, typename T::Vec y, std::ptrdiff_t first,
                                       Lanes<T> keep) const {
         if (M.bounded &&
-            static_cast<std::ptrdiff_t>(count) - first <= static_cast<std::ptrdiff_t>(T::kWidth)) {
+            static_cast<std::ptrdiff_t>(count) <= first + static_cast<std::ptrdiff_t>(T::kWidth)) {
             return decide_final(x, y, first, keep);
         }
         return decide_within(x, y, first, keep);
@@ -194,27 +239,86 @@ struct Walk {
     // The same, for a step that the count, if any, reaches past.
     [[gnu::always_inline]] int decide_within(typename T::Vec x, typename T::Vec y,
                                              std::ptrdiff_t first, Lanes<T> keep) const {
-        const typename T::Vec same = same_lanes<T, M>(x, y);
-        if (const Lanes<T> found = stop_lanes<T, M>(x, same) & keep) {
-            const std::size_t i = static_cast<std::size_t>(first) + lowest<T>(found);
-            if (const int result = result_at(i); result != kGoOn) return result;
-            const Lanes<T> accented = kAccented == Accented::kInline
-                                          ? accented_stops<T, M>(x, y, same, keep)
-                                          : accented_stops_cold<T, M>(x, y, same, keep);
-            if (accented != 0) {
-                const std::size_t k = static_cast<std::size_t>(first) + lowest<T>(accented);
-                return pair_difference<M>(a[k], b[k]);
-            }
+        if constexpr (M.every_letter) {
+            const Lanes<T> found = step_stops<T, M>(x, y) & keep;
+            return found != 0 ? difference(first, found) : kGoOn;
+        } else {
+            const typename T::Vec same = same_lanes<T, M>(x, y);
+            return settle(x, y, same, first, stop_lanes<T, M>(x, same) & keep, keep);
         }
-        return kGoOn;
     }
 
     // The same, for the step in which a bound's count ends.
     [[gnu::always_inline]] int decide_final(typename T::Vec x, typename T::Vec y,
                                             std::ptrdiff_t first, Lanes<T> keep) const {
         const auto pairs = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(count) - first);
-        const int result = decide_within(x, y, first, keep & lanes_up_to<T>(pairs));
-        return result == kGoOn ? 0 : result;
+        // The lanes among `lanes` of the pairs the count reaches, and whether
+        // there are none.
+        const auto counted = [&](Lanes<T> lanes, Lanes<T>& found) __attribute__((always_inline)) {
+            if constexpr (requires { T::first_pairs(lanes, pairs, found); }) {
+                return T::first_pairs(lanes, pairs, found);
+            } else {
+                found = lanes & lanes_up_to<T>(pairs);
+                return found == 0;
+            }
+        };
+        // The result where counted found none: found itself, which is 0 then.
+        // Giving it, not a constant, spares GCC setting a register for the
+        // result before it branches; that it is not kGoOn spares the caller
+        // its test.
+        const auto none = [](Lanes<T> empty) __attribute__((always_inline)) {
+            const auto result = static_cast<int>(empty);
+            if (result == kGoOn) __builtin_unreachable();
+            return result;
+        };
+        Lanes<T> found = 0;
+        if constexpr (M.every_letter) {
+            if (counted(step_stops<T, M>(x, y) & keep, found)) return none(found);
+            return difference(first, found);
+        } else {
+            const typename T::Vec same = same_lanes<T, M>(x, y);
+            if (counted(stop_lanes<T, M>(x, same) & keep, found)) return none(found);
+            if (found == 0) __builtin_unreachable();  // as counted said, which the compiler cannot see
+            Lanes<T> kept = 0;
+            counted(keep, kept);
+            const int result = settle(x, y, same, first, found, kept);
+            return result == kGoOn ? 0 : result;
+        }
+    }
+
+    // The step's result, or kGoOn, where its stops are found among keep.
+    [[gnu::always_inline]] int settle(typename T::Vec x, typename T::Vec y, typename T::Vec same,
+                                      std::ptrdiff_t first, Lanes<T> found, Lanes<T> keep) const {
+        if (found == 0) return kGoOn;
+        if (const int result = result_at(first, lowest_index<T>(found, first)); result != kGoOn) {
+            return result;
+        }
+        if constexpr (kAccented == Accented::kHandOver) {
+            return kAccentedPair;
+        } else {
+            const Lanes<T> accented = accented_lanes(x, y, same, keep);
+            return accented != 0 ? difference(first, accented) : kGoOn;
+        }
+    }
+
+    // The routine's result at the first of the lanes found, in the step
+    // whose lane 0 is pair `first`.
+    [[gnu::always_inline]] int difference(std::ptrdiff_t first, Lanes<T> found) const {
+        const std::size_t k = lowest_index<T>(found, first);
+        return pair_difference<M>((a + first)[k], (b + first)[k]);
+    }
+
+    // The stops among keep once the accented pairs count as the same too:
+    // with every letter folded where the traits can, else by their bytes.
+    [[gnu::always_inline]] Lanes<T> accented_lanes(typename T::Vec x, typename T::Vec y,
+                                                   typename T::Vec same, Lanes<T> keep) const {
+        if constexpr (kFoldsEveryLetter<T>) {
+            return step_stops<T, with_every_letter(M)>(x, y) & keep;
+        } else if constexpr (kAccented == Accented::kInline) {
+            return accented_stops<T, M>(x, y, same, keep);
+        } else {
+            return accented_stops_cold<T, M>(x, y, same, keep);
+        }
     }
 
     // The lanes of keep where the step stops, x holding a's bytes from pair
@@ -223,23 +327,29 @@ struct Walk {
     // pair, the stops once such pairs count as the same.
     [[gnu::always_inline]] Lanes<T> stops(typename T::Vec x, typename T::Vec y,
                                           std::ptrdiff_t first, Lanes<T> keep) const {
-        const typename T::Vec same = same_lanes<T, M>(x, y);
-        const Lanes<T> found = stop_lanes<T, M>(x, same) & keep;
-        if (!M.fold || found == 0) return found;
-        if (result_at(static_cast<std::size_t>(first) + lowest<T>(found)) != kGoOn) return found;
-        return kAccented == Accented::kInline ? accented_stops<T, M>(x, y, same, keep)
-                                              : accented_stops_cold<T, M>(x, y, same, keep);
+        if constexpr (M.every_letter) {
+            return step_stops<T, M>(x, y) & keep;
+        } else {
+            const typename T::Vec same = same_lanes<T, M>(x, y);
+            const Lanes<T> found = stop_lanes<T, M>(x, same) & keep;
+            if (!M.fold || found == 0) return found;
+            if (result_at(first, lowest<T>(found)) != kGoOn) {
+                return found;
+            }
+            return accented_lanes(x, y, same, keep);
+        }
     }
 
-    // The routine's result where the walk's first stop is pair i, or kGoOn
+    // The routine's result where the walk's first stop is pair first + k, or kGoOn
     // where that stop is an accented pair, which the fold table folds to one
     // byte, not NUL, and the registers did not: this is the one place that
     // tells them.
-    [[gnu::always_inline]] int result_at(std::size_t i) const {
-        const int result = pair_difference<M>(a[i], b[i]);
-        return !M.fold || result != 0 || a[i] == 0 ? result : kGoOn;
-    }
-};
+    [[gnu::always_inline]] int result_at(std::ptrdiff_t first, std::size_t k) const {
+        const unsigned char x = (a + first)[k];
+        const unsigned char y = (b + first)[k];
+        const int result = pair_difference<M>(x, y);
+        return !M.fold || M.every_letter || result != 0 || x == 0 ? result : kGoOn;
+    }};
 
 }  // namespace
 }  // namespace anyform

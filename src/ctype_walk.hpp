@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ctype_fold.hpp"
+
 namespace anyform {
 
 // What a walk compares and where it ends. A walk of mode M compares the
@@ -19,18 +21,24 @@ struct Mode {
     bool fold;         // letters of both cases compare equal, as charmap has them
     bool stop_at_nul;  // a NUL, on both sides, ends the walk
     bool bounded;      // the walk ends once `count` pairs have matched
+    // A vector walk's registers fold every letter charmap folds, where its
+    // traits can; else the ASCII letters, and the accented pairs are found
+    // apart.
+    bool every_letter = false;
 };
+constexpr Mode with_every_letter(Mode m) {
+    m.every_letter = true;
+    return m;
+}
+constexpr Mode with_ascii_letters(Mode m) {
+    m.every_letter = false;
+    return m;
+}
 inline constexpr Mode kStrcmp{.fold = false, .stop_at_nul = true, .bounded = false};
 inline constexpr Mode kStrncmp{.fold = false, .stop_at_nul = false, .bounded = true};
 // mystrcasecmp, and mystrncasecmp with a negative count
 inline constexpr Mode kStrcasecmp{.fold = true, .stop_at_nul = true, .bounded = false};
 inline constexpr Mode kStrncasecmp{.fold = true, .stop_at_nul = true, .bounded = true};
-
-// The fold of the case-insensitive comparisons (ctype.cpp): every letter to
-// its small form. Only NUL folds to NUL, so a walk that stops at a folded NUL
-// has reached the end of both strings. It is the module's own, apart from
-// the program's tToLOW, and is not exported.
-[[gnu::visibility("hidden")]] extern const unsigned char charmap[256];
 
 // The difference of the pair x, y, both bytes folded when the mode folds.
 template <Mode M>

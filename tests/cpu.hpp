@@ -14,6 +14,8 @@ namespace cpu {
 struct Features {
     bool avx = false;           // CPUID leaf 1, ECX bit 28
     bool avx2 = false;          // CPUID leaf 7, subleaf 0, EBX bit 5
+    bool bmi1 = false;          // the same, EBX bit 3
+    bool bmi2 = false;          // the same, EBX bit 8
     bool os_keeps_ymm = false;  // the OS saves the SSE and AVX registers: XCR0 bits 1 and 2
 };
 
@@ -40,13 +42,18 @@ inline Features read() {
     if (highest >= 7) {
         __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx);
         cpu.avx2 = (ebx & bit_AVX2) != 0;
+        cpu.bmi1 = (ebx & bit_BMI) != 0;
+        cpu.bmi2 = (ebx & bit_BMI2) != 0;
     }
 #endif
     return cpu;
 }
 
-// Whether a program may run AVX2's instructions here.
-inline bool can_run_avx2(const Features& cpu) { return cpu.avx2 && cpu.os_keeps_ymm; }
+// Whether a program may run the AVX2 path's instructions here: AVX2, and
+// BMI1 and BMI2, which the path takes too.
+inline bool can_run_avx2_path(const Features& cpu) {
+    return cpu.avx2 && cpu.bmi1 && cpu.bmi2 && cpu.os_keeps_ymm;
+}
 
 }  // namespace cpu
 

@@ -542,33 +542,51 @@ const char* byte_loop_on_purpose() {
 Path fastest_path(const cpu::Features& features) {
     if constexpr (kNeonPath) return Path::kNeon;  // every AArch64 CPU has Advanced SIMD
     if constexpr (!kX86Paths) return Path::kBytes;
-    return cpu::can_run_avx2(features) ? Path::kAvx2 : Path::kSse2;
+    return cpu::can_run_avx2_path(features) ? Path::kAvx2 : Path::kSse2;
+}
+
+// What a run on an emulated CPU says that CPU has and lacks, in
+// ANYFORM_CPU, as qemu's -cpu names them: "-avx2,+avx,+bmi2", say. A CPU
+// model that changed cannot then pass for the one the run is there to test.
+void expect_emulated_cpu(const cpu::Features& features) {
+    const char* const spec = std::getenv("ANYFORM_CPU");
+    if (spec == nullptr) return;
+    const struct {
+        std::string_view name;
+        bool has;
+    } known[] = {{"avx", features.avx && features.os_keeps_ymm},
+                 {"avx2", features.avx2},
+                 {"bmi1", features.bmi1},
+                 {"bmi2", features.bmi2}};
+    std::string_view rest = spec;
+    while (!rest.empty()) {
+        const std::string_view item = rest.substr(0, rest.find(','));
+        rest.remove_prefix(std::min(rest.size(), item.size() + 1));
+        const bool wanted = item.front() == '+';
+        const auto* feature = std::find_if(std::begin(known), std::end(known),
+                                           [&](const auto& k) { return k.name == item.substr(1); });
+        ASSERT_NE(feature, std::end(known)) << "ANYFORM_CPU names " << item;
+        EXPECT_EQ(feature->has, wanted)
+            << "this CPU was to " << (wanted ? "have " : "lack ") << feature->name;
+    }
 }
 
 // The routines take the fastest path this build and CPU have, as the test
 // reads the CPU itself, but where they keep to the byte loop on purpose. A
-// routine that took AVX2 on a CPU without it would die there; one that kept
-// to SSE2 where AVX2 is would be slow, and this says so. has_path, which
-// tells the path tests what they may call, must agree on AVX2, or the AVX2
-// tests would be skipped where the CPU has it. A run on an emulated CPU sets
-// what that CPU is to have or lack, ANYFORM_CPU_WITHOUT_AVX2 and
-// ANYFORM_CPU_WITH_AVX, so that a CPU model that changed cannot pass for
-// the one the run is there to test.
+// routine that took AVX2 on a CPU without it, or without BMI1 or BMI2, which
+// that path takes too, would die there; one that kept to SSE2 where the AVX2
+// path can run would be slow, and this says so. has_path, which tells the
+// path tests what they may call, must agree on AVX2, or the AVX2 tests would
+// be skipped where the CPU has it.
 TEST(ChosenPath, IsTheFastestTheCpuHas) {
     const cpu::Features features = cpu::read();
-    if (std::getenv("ANYFORM_CPU_WITHOUT_AVX2") != nullptr) {
-        EXPECT_FALSE(features.avx2) << "this CPU was to have no AVX2";
-    }
-    if (std::getenv("ANYFORM_CPU_WITH_AVX") != nullptr) {
-        EXPECT_TRUE(features.avx && features.os_keeps_ymm)
-            << "this CPU was to have AVX, with its registers kept by the OS";
-    }
+    expect_emulated_cpu(features);
 #ifdef ANYFORM_VALGRIND_GATE
     if (std::getenv("ANYFORM_UNDER_VALGRIND") != nullptr) {
         EXPECT_NE(RUNNING_ON_VALGRIND, 0) << "this run was to be under valgrind";
     }
 #endif
-    EXPECT_EQ(anyform::has_path(Path::kAvx2), kX86Paths && cpu::can_run_avx2(features))
+    EXPECT_EQ(anyform::has_path(Path::kAvx2), kX86Paths && cpu::can_run_avx2_path(features))
         << "the AVX2 path's own tests run where has_path allows";
     const char* const why = byte_loop_on_purpose();
     EXPECT_EQ(anyform::choose_path(), why != nullptr ? Path::kBytes : fastest_path(features))
@@ -581,7 +599,7 @@ TEST(ChosenPath, IsTheFastestTheCpuHas) {
 TEST(ChosenPath, HasPathGivesThePathsOfTheBuild) {
     EXPECT_TRUE(anyform::has_path(Path::kBytes));
     EXPECT_EQ(anyform::has_path(Path::kSse2), kX86Paths);
-    EXPECT_EQ(anyform::has_path(Path::kAvx2), kX86Paths && cpu::can_run_avx2(cpu::read()));
+    EXPECT_EQ(anyform::has_path(Path::kAvx2), kX86Paths && cpu::can_run_avx2_path(cpu::read()));
     EXPECT_EQ(anyform::has_path(Path::kNeon), kNeonPath);
 }
 
