@@ -122,9 +122,12 @@ protected:
     // The strings x and y, placed at lhs and rhs with their NULs, through
     // the unbounded routines, and through the bounded ones with each count.
     // mystrncmp takes them as areas, NULs included, when the count stays
-    // within both.
-    void strings(const char* lhs, const char* rhs, std::string_view x, std::string_view y,
-                 std::initializer_list<int> counts) {
+    // within both. It stays out of line: GCC 12 otherwise inlines it into
+    // the long sweeps, which then run half as long again under qemu-x86_64
+    // (EveryLengthAndAlignment on the byte loop, 4.2 s against 6.9 s on
+    // Nehalem) for about as many instructions.
+    [[gnu::noinline]] void strings(const char* lhs, const char* rhs, std::string_view x,
+                                   std::string_view y, std::initializer_list<int> counts) {
         mismatches_.expect({"mystrcmp", x, y, lhs, rhs}, on_.cmp(lhs, rhs), model::cmp(x, y));
         mismatches_.expect({"mystrcasecmp", x, y, lhs, rhs}, on_.casecmp(lhs, rhs),
                            model::casecmp(x, y));
