@@ -35,6 +35,7 @@ public:
     Heap(const Heap&) = delete;
     Heap& operator=(const Heap&) = delete;
 
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a side, then an offset, as sweeps put
     const char* put(int side, std::size_t offset, std::string_view bytes) {
         char*& block = blocks_[side];
         std::free(block);

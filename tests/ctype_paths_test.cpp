@@ -1,12 +1,14 @@
 // The comparisons on each of their paths, the byte loop, SSE2 and AVX2,
 // against the model: lengths to 300 and around the block and page sizes,
 // every relative alignment, stops on each side of every block edge, strings
-// that end at or start after a faulting page, and the fold of every pair of
-// bytes in vector lanes. The paths are reached through the module's internal
-// header; the installed API offers none of them.
+// that end at or start after a faulting page, the rules for null pointers
+// and counts where strings start a page or lie near its end, and the fold
+// of every pair of bytes in vector lanes. The paths are reached through the
+// module's internal header; the installed API offers none of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -86,6 +88,25 @@ std::string text(std::size_t n, unsigned seed = 1) {
     return s;
 }
 
+// The counts where the bounded routines' rules or their lanes change: 0
+// and negative ones, which mystrncmp takes for none and mystrncasecmp for
+// no bound; every lane of two vectors of 16 bytes or one of 32, and the
+// next; the largest; and those whose low byte is 255, 0 and 1, which lanes
+// limited by that byte alone would take for all of a vector, none or one.
+constexpr auto kEdgeCounts = [] {
+    std::array<int, 40> counts{0, -1, INT_MIN, 255, 256, 257, INT_MAX};
+    for (int c = 1; c <= 33; ++c) counts[static_cast<std::size_t>(c) + 6] = c;
+    return counts;
+}();
+
+// x with its byte d changed, or x itself where d lies past it. The change
+// flips bit 0, which makes no byte a NUL or its case partner.
+std::string differs_at(const std::string& x, std::size_t d) {
+    std::string y = x;
+    if (d < y.size()) y[d] = static_cast<char>(y[d] ^ 0x01);
+    return y;
+}
+
 // Runs each routine of one path on strings placed in guarded memory and
 // compares its result with the model's; the first few mismatches are
 // reported with where they happened.
@@ -101,20 +122,27 @@ protected:
     // The strings x and y, placed at lhs and rhs with their NULs, through
     // the unbounded routines, and through the bounded ones with each count.
     // mystrncmp takes them as areas, NULs included, when the count stays
-    // within both.
-    void strings(const char* lhs, const char* rhs, std::string_view x, std::string_view y,
-                 std::initializer_list<int> counts) {
+    // within both. It stays out of line: GCC 12 otherwise inlines it into
+    // the long sweeps, which then run half as long again under qemu-x86_64
+    // (EveryLengthAndAlignment on the byte loop, 4.2 s against 6.9 s on
+    // Nehalem) for about as many instructions.
+    [[gnu::noinline]] void strings(const char* lhs, const char* rhs, std::string_view x,
+                                   std::string_view y, std::initializer_list<int> counts) {
         mismatches_.expect({"mystrcmp", x, y, lhs, rhs}, on_.cmp(lhs, rhs), model::cmp(x, y));
         mismatches_.expect({"mystrcasecmp", x, y, lhs, rhs}, on_.casecmp(lhs, rhs),
                            model::casecmp(x, y));
-        for (const int count : counts) {
-            mismatches_.expect({"mystrncasecmp", x, y, lhs, rhs, count},
-                               on_.ncasecmp(lhs, rhs, count), model::ncasecmp(x, y, count));
-            const auto want = model::ncmp({lhs, x.size() + 1}, {rhs, y.size() + 1}, count);
-            if (want) {
-                mismatches_.expect({"mystrncmp", x, y, lhs, rhs, count}, on_.ncmp(lhs, rhs, count),
-                                   *want);
-            }
+        for (const int count : counts) counted(lhs, rhs, x, y, count);
+    }
+
+    // The same strings through the bounded routines alone, with one count.
+    void counted(const char* lhs, const char* rhs, std::string_view x, std::string_view y,
+                 int count) {
+        mismatches_.expect({"mystrncasecmp", x, y, lhs, rhs, count}, on_.ncasecmp(lhs, rhs, count),
+                           model::ncasecmp(x, y, count));
+        const auto want = model::ncmp({lhs, x.size() + 1}, {rhs, y.size() + 1}, count);
+        if (want) {
+            mismatches_.expect({"mystrncmp", x, y, lhs, rhs, count}, on_.ncmp(lhs, rhs, count),
+                               *want);
         }
     }
 
@@ -129,6 +157,52 @@ protected:
         if (count >= 0 && static_cast<std::size_t>(count) <= std::min(x.size(), y.size())) {
             mismatches_.expect({"mystrncasecmp", x, y, lhs, rhs, count},
                                on_.ncasecmp(lhs, rhs, count), model::ncasecmp(x, y, count));
+        }
+    }
+
+    // Every pair of bytes as pair p of strings x and y, placed at a_at in
+    // left's page and b_at in right's: y goes on with 0xFF past p, where x
+    // ends, so a pair that matches gives -255 but for NUL against NUL.
+    // mystrcmp takes them too where x and y are equal before p.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a pair, then each side's placement
+    void every_pair_at(std::size_t p, Guarded& left, std::size_t a_at, std::string x,
+                       Guarded& right, std::size_t b_at, std::string y) {
+        const bool exact_before = x.compare(0, p, y, 0, p) == 0;
+        const int count = static_cast<int>(p) + 2;  // to 0xFF
+        for (int a = 0; a < 256; ++a) {
+            x[p] = static_cast<char>(a);
+            const char* lhs = left.string_at(a_at, x);
+            for (int b = 0; b < 256; ++b) {
+                y[p] = static_cast<char>(b);
+                const char* rhs = right.string_at(b_at, y);
+                const int past = a == 0 ? 0 : -255;
+                const int folded =
+                    model::kFold[a] != model::kFold[b] ? model::kFold[a] - model::kFold[b] : past;
+                mismatches_.expect({"mystrcasecmp", x, y, lhs, rhs}, on_.casecmp(lhs, rhs), folded);
+                for (const int n : {count, INT_MAX}) {
+                    mismatches_.expect({"mystrncasecmp", x, y, lhs, rhs, n},
+                                       on_.ncasecmp(lhs, rhs, n), folded);
+                }
+                if (exact_before) {
+                    mismatches_.expect({"mystrcmp", x, y, lhs, rhs}, on_.cmp(lhs, rhs),
+                                       a != b ? a - b : past);
+                }
+            }
+        }
+    }
+
+    // The rules for a null pointer on either side or both, with each count:
+    // the left null gives -1, else the right null 1, but mystrncasecmp's
+    // count of 0 gives 0 first. A null side shows as one with no bytes.
+    void null_rules(const char* lhs, const char* rhs, std::string_view x, std::string_view y) {
+        const int null_side = lhs == nullptr ? -1 : 1;
+        mismatches_.expect({"mystrcmp", x, y, lhs, rhs}, on_.cmp(lhs, rhs), null_side);
+        mismatches_.expect({"mystrcasecmp", x, y, lhs, rhs}, on_.casecmp(lhs, rhs), null_side);
+        for (const int count : kEdgeCounts) {
+            mismatches_.expect({"mystrncmp", x, y, lhs, rhs, count}, on_.ncmp(lhs, rhs, count),
+                               null_side);
+            mismatches_.expect({"mystrncasecmp", x, y, lhs, rhs, count},
+                               on_.ncasecmp(lhs, rhs, count), count == 0 ? 0 : null_side);
         }
     }
 
@@ -313,6 +387,119 @@ TEST_P(PathTest, StartsNearAPageEndAndRunsIntoTheNext) {
     }
 }
 
+// The offsets in a page where a string starts it, at 0 right after a guard
+// page and at kPage after a readable one, or lies in its last 128 bytes,
+// where vectors from its first byte would reach into the next page (up to
+// four of 32 bytes).
+std::vector<std::size_t> page_edges() {
+    std::vector<std::size_t> edges = {0, kPage};
+    for (std::size_t k = 1; k <= 128; ++k) edges.push_back(kPage - k);
+    return edges;
+}
+
+TEST_P(PathTest, CountsWhereStringsStartAPageOrNearItsEnd) {
+    // Strings of 300 bytes that start a page, one right after a guard page
+    // and one after a readable page, or at each offset of a page's last 128
+    // bytes and run on into a readable next page: on either side against a
+    // string far from its page's edges, on both at the same offset, and at
+    // offsets that mirror each other. They are equal, or differ early in
+    // the first vector, or right before or right at each count. A start
+    // that took a string at a page's start for a null pointer, or lanes
+    // limited by a count's low byte, gives another result.
+    Guarded left(2 * kPage);
+    Guarded right(2 * kPage);
+    const std::vector<std::size_t> edges = page_edges();
+    constexpr std::size_t kFar = 1000;
+    const std::string x = text(300, 23);
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        const std::size_t mirror = edges[edges.size() - 1 - e];
+        for (const auto& [l, r] : {std::pair{edges[e], kFar}, std::pair{kFar, edges[e]},
+                                   std::pair{edges[e], edges[e]}, std::pair{edges[e], mirror}}) {
+            const char* lhs = left.string_at(l, x);
+            for (const std::size_t d : {std::size_t{5}, std::size_t{20}, x.size()}) {
+                const std::string y = differs_at(x, d);
+                const char* rhs = right.string_at(r, y);
+                strings(lhs, rhs, x, y, {});
+                for (const int count : kEdgeCounts) counted(lhs, rhs, x, y, count);
+            }
+            for (const int count : kEdgeCounts) {
+                if (count <= 0 || count == INT_MAX) continue;
+                for (const int d : {count - 1, count}) {
+                    const std::string y = differs_at(x, static_cast<std::size_t>(d));
+                    counted(lhs, right.string_at(r, y), x, y, count);
+                }
+            }
+        }
+    }
+}
+
+TEST_P(PathTest, CountsWithinAreasThatEndAtAGuardPage) {
+    // Areas without a NUL in a page's last 128 bytes, right before a guard
+    // page, on either side or both, equal or apart at the last pair a count
+    // reaches in them: a count that stays within them reads nothing past.
+    Guarded left;
+    Guarded right;
+    constexpr std::size_t kFar = 1000;
+    for (std::size_t k = 1; k <= 128; ++k) {
+        const std::string area = text(k, 31);
+        for (const int count : kEdgeCounts) {
+            // Apart at the last pair the count reaches, where it reaches one.
+            const std::size_t reach = count > 0 ? std::min(static_cast<std::size_t>(count), k) : 0;
+            const std::string apart = differs_at(area, reach > 0 ? reach - 1 : k);
+            for (const std::string* y : {&area, &apart}) {
+                areas(left.area(area), right.area_at(kFar, *y), area, *y, count);
+                areas(left.area_at(kFar, area), right.area(*y), area, *y, count);
+                areas(left.area(area), right.area(*y), area, *y, count);
+            }
+        }
+    }
+}
+
+TEST_P(PathTest, NullPointersWhereStringsStartAPageOrNearItsEnd) {
+    // A null pointer on either side or both, against strings that start a
+    // page or lie in its last 128 bytes, with each count.
+    Guarded memory(2 * kPage);
+    const std::string x = text(300, 29);
+    null_rules(nullptr, nullptr, {}, {});
+    for (const std::size_t e : page_edges()) {
+        const char* s = memory.string_at(e, x);
+        null_rules(nullptr, s, {}, x);
+        null_rules(s, nullptr, x, {});
+    }
+}
+
+TEST_P(PathTest, CountsThatCompareNothingReadNothing) {
+    // Pointers that may not be read at all, into a guard page at its start,
+    // inside it and in its last 128 bytes, before the readable page and
+    // after it, and the page start right after a guard, each against each
+    // and against a readable string and a null pointer, with the counts
+    // that compare nothing: mystrncmp's 0 and negative ones, after its null
+    // checks, and mystrncasecmp's 0, before them. A walk that reads one
+    // byte there faults.
+    Guarded guarded;
+    const char* start = guarded.area_at(0, "");  // right after the guard before
+    const char* after = guarded.area("");        // the guard after's first byte
+    std::vector<const char*> sides = {nullptr, guarded.string_at(100, "abc"), start};
+    constexpr std::size_t kIntoAfter[] = {0, 1, 64, kPage / 2, kPage - 129, kPage - 128, kPage - 1};
+    constexpr std::size_t kBackFromStart[] = {1, 127, 128, 129, kPage / 2, kPage};
+    for (const std::size_t k : kIntoAfter) sides.push_back(after + k);
+    for (const std::size_t k : kBackFromStart) sides.push_back(start - k);
+    for (const char* lhs : sides) {
+        for (const char* rhs : sides) {
+            // A null pointer shows as one with no bytes.
+            const std::string_view xs = lhs == nullptr ? std::string_view{} : "";
+            const std::string_view ys = rhs == nullptr ? std::string_view{} : "";
+            const int null_rule = lhs == nullptr ? -1 : (rhs == nullptr ? 1 : 0);
+            for (const int count : {0, -1, INT_MIN}) {
+                mismatches_.expect({"mystrncmp", xs, ys, lhs, rhs, count},
+                                   on_.ncmp(lhs, rhs, count), null_rule);
+            }
+            mismatches_.expect({"mystrncasecmp", xs, ys, lhs, rhs, 0}, on_.ncasecmp(lhs, rhs, 0),
+                               0);
+        }
+    }
+}
+
 TEST_P(PathTest, BytesPastANulDoNotCount) {
     // Strings whose NUL lies in the last block before a guard page, with the
     // bytes between it and the guard not zero: the same on both sides, so
@@ -343,27 +530,63 @@ TEST_P(PathTest, BytesPastANulDoNotCount) {
 }
 
 TEST_P(PathTest, FoldsEveryPairOfBytesInVectorLanes) {
-    // Each pair sits past the first byte, which the routines compare on
-    // their own, in the first block and in a later one, with the same bytes
-    // before it.
+    // Every pair of bytes, NUL included, at a lane of each kind of step a
+    // vector walk of the way's width takes, and on 32-byte vectors in each
+    // 16-byte half: the first vector, the second, a step early and one late
+    // in an eight-step turn of the block walk (a four-step one and the
+    // next), a single block step before a's page ends, and the step that
+    // ends at b's page end. The pair ends a's string, and b's goes on with
+    // 0xFF: a fold in registers that holds a pair apart where the fold
+    // table folds it together, or the reverse, ends the walk with another
+    // result. Each pair comes on its own, where a walk folds the ASCII
+    // letters, and after an accented pair in the same step, where it looks
+    // at the accented ones too. Where the loads keep the granule rule, b
+    // lies as deep into its blocks as a, where both step together, and in
+    // the first two steps also 6 bytes deeper, where b's bytes are shifted
+    // into place.
+    const std::size_t w = std::max<std::size_t>(on_.width, 16);
+    // a lies 3 bytes into its page: the first four vectors hold pairs 0 to
+    // 4w - 1, and the block walk starts at a's next aligned block, pair
+    // 4w - 3, so a's later steps start at `blocks` plus a multiple of w.
+    const std::size_t blocks = 4 * w - 3;
+    const struct {
+        int line;
+        std::size_t a_at, b_at;  // where a and b start in their pages
+        std::size_t step;        // the pair at the step's lane 0
+        bool shifted;            // whether the granule rule's walk takes it shifted too
+    } steps[] = {
+        {__LINE__, 3, 9, 0, true},
+        {__LINE__, 3, 9, w, true},
+        {__LINE__, 3, 9, blocks + w, false},
+        {__LINE__, 3, 9, blocks + 5 * w, false},
+        // a's page ends one step past eight.
+        {__LINE__, kPage - (blocks + 9 * w), 9, blocks + 8 * w, false},
+        // b's page ends w - 3 pairs past eight steps, which that step's
+        // lanes from 3 on hold.
+        {__LINE__, 3, kPage - (blocks + 9 * w - 3), blocks + 8 * w - 3, false},
+    };
+    // The byte loop has one kind of step.
+    const std::size_t kinds = on_.width == 1 ? 1 : std::size(steps);
     Guarded left;
     Guarded right;
-    for (const std::size_t at : {5, 40}) {
-        std::string x = text(at, 7);
-        std::string y = x;
-        x += ' ';
-        y += ' ';
-        for (int a = 1; a < 256; ++a) {
-            for (int b = 1; b < 256; ++b) {
-                x[at] = static_cast<char>(a);
-                y[at] = static_cast<char>(b);
-                const char* lhs = left.string_at(3, x);
-                const char* rhs = right.string_at(9, y);
-                const int want = model::kFold[a] - model::kFold[b];
-                mismatches_.expect({"mystrcasecmp", x, y, lhs, rhs}, on_.casecmp(lhs, rhs), want);
-                mismatches_.expect({"mystrncasecmp", x, y, lhs, rhs, 50},
-                                   on_.ncasecmp(lhs, rhs, 50), want);
-                mismatches_.expect({"mystrcmp", x, y, lhs, rhs}, on_.cmp(lhs, rhs), a - b);
+    for (std::size_t k = 0; k < kinds; ++k) {
+        SCOPED_TRACE(testing::Message() << "step at line " << steps[k].line);
+        std::vector<std::size_t> b_places;
+        if (!on_.granule_rule || steps[k].shifted) b_places.push_back(steps[k].b_at);
+        if (on_.granule_rule) {
+            b_places.push_back(steps[k].b_at - (steps[k].b_at + kPage - steps[k].a_at) % 16);
+        }
+        for (const std::size_t b_at : b_places) {
+            for (const std::size_t lane : {5, 21}) {
+                if (lane >= w) continue;
+                const std::size_t p = steps[k].step + lane;
+                std::string x = text(p + 1, 7);
+                std::string y = text(p + 2, 7);
+                y.back() = '\xFF';
+                every_pair_at(p, left, steps[k].a_at, x, right, b_at, y);
+                x[p - 1] = '\xC4';  // Ä, ä
+                y[p - 1] = '\xE4';
+                every_pair_at(p, left, steps[k].a_at, x, right, b_at, y);
             }
         }
     }
@@ -435,25 +658,34 @@ TEST_P(PathTest, AgreesWithTheModelOnRandomInputs) {
 }
 
 TEST_P(PathTest, AccentedPairThenADifferenceInOneTurn) {
-    // Runs of a with Ä against ä at p, then b against c at q: p over the
-    // first turns of four steps of each width, q in the same step, the next
-    // ones and the turn after. A walk that took the accented pair for the
-    // end, or decided its turn again without one of the turn's steps, misses
-    // the difference.
+    // ASCII letters against their other case, with an accented pair at p,
+    // its letter changing with p, then b against c at q: p over every step
+    // of the first eight-step turns of each width (two four-step ones), q
+    // in the same step, the next ones to the last of an eight-step turn,
+    // and the turn after. A walk that took the accented pair for the end,
+    // decided its turn again without one of the turn's steps, or folded the
+    // letters after it wrong, misses the difference.
     Guarded left;
     Guarded right;
-    constexpr std::size_t kLength = 400;
+    constexpr std::size_t kLength = 700;
+    std::string x(kLength, ' ');
+    std::string y(kLength, ' ');
+    for (std::size_t i = 0; i < kLength; ++i) {
+        x[i] = "aBcDeFgHiJkLmNoPqRsTuVwXyZ"[i % 26];
+        y[i] = static_cast<char>(x[i] ^ 0x20);
+    }
+    const std::string base_x = x;
+    const std::string base_y = y;
     for (const unsigned lead : {0U, 1U, 16U, 31U}) {
         for (const unsigned other : {0U, 7U}) {
-            for (std::size_t p = 48; p < 320; ++p) {
+            for (std::size_t p = 48; p < 400; ++p) {
+                const unsigned char capital = model::kCapitals[p % std::size(model::kCapitals)];
+                x[p] = static_cast<char>(capital);
+                y[p] = static_cast<char>(capital | 0x20);
                 for (const std::size_t after :
-                     {1, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 95, 96, 97, 111, 127, 128}) {
+                     {1,  15,  16,  17,  31,  32,  33,  47,  48,  63,  64,  65,  95, 96,
+                      97, 111, 127, 128, 129, 159, 160, 191, 192, 223, 224, 255, 256}) {
                     const std::size_t q = p + after;
-                    if (q >= kLength) break;
-                    std::string x(kLength, 'a');
-                    std::string y = x;
-                    x[p] = '\xC4';
-                    y[p] = '\xE4';
                     x[q] = 'b';
                     y[q] = 'c';
                     const char* lhs = left.string_at(lead, x);
@@ -467,7 +699,49 @@ TEST_P(PathTest, AccentedPairThenADifferenceInOneTurn) {
                                        on_.ncasecmp(rhs, lhs, count + 1), 1);
                     mismatches_.expect({"mystrncasecmp", x, y, lhs, rhs, count},
                                        on_.ncasecmp(lhs, rhs, count), 0);
+                    x[q] = base_x[q];
+                    y[q] = base_y[q];
                 }
+                x[p] = base_x[p];
+                y[p] = base_y[p];
+            }
+        }
+    }
+}
+
+TEST_P(PathTest, AccentedTextThatDiffersAtItsLastByte) {
+    // a the accented small letters in turn, b their capitals, 64, 256 and
+    // 4096 bytes: equal once folded, or apart at the last byte, where b has
+    // the next letter's capital. Every vector of them holds each letter, so
+    // a walk that folds one of them wrong stops early or misses the end;
+    // at several offsets, and starting near a page's end.
+    Guarded left(2 * kPage);
+    Guarded right(2 * kPage);
+    constexpr std::size_t kLetters = std::size(model::kCapitals);
+    for (const std::size_t n : {64, 256, 4096}) {
+        std::string x(n, ' ');
+        std::string y(n, ' ');
+        for (std::size_t i = 0; i < n; ++i) {
+            y[i] = static_cast<char>(model::kCapitals[i % kLetters]);
+            x[i] = static_cast<char>(y[i] | 0x20);
+        }
+        std::string differs = y;
+        differs.back() = static_cast<char>(model::kCapitals[n % kLetters]);
+        const int len = static_cast<int>(n);
+        for (const auto& [i, j] : {std::pair<std::size_t, std::size_t>{0, 0},
+                                   {1, 17},
+                                   {3, 9},
+                                   {16, 0},
+                                   {31, 30},
+                                   {kPage - 40, 5},
+                                   {7, kPage - 100},
+                                   {kPage - 1, kPage - 129}}) {
+            const char* lhs = left.string_at(i, x);
+            for (const std::string* b : {&y, &differs}) {
+                const char* rhs = right.string_at(j, *b);
+                strings(lhs, rhs, x, *b, {len, len - 1, INT_MAX, -1});
+                // NOLINTNEXTLINE(readability-suspicious-call-argument): the other way round
+                strings(rhs, lhs, *b, x, {len, len - 1, INT_MAX, -1});
             }
         }
     }

@@ -46,7 +46,10 @@ public:
     int count() const { return count_; }
 
 private:
+    // A side with no bytes at all, not even an empty string's, is a null
+    // pointer.
     static std::string side(std::string_view bytes, const char* at) {
+        if (bytes.data() == nullptr && at == nullptr) return "NULL";
         std::string text = model::hex(bytes);
         if (text.ends_with(' ')) text.pop_back();  // hex ends each byte with a blank
         if (at != nullptr) {

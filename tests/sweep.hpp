@@ -42,9 +42,10 @@ inline std::string text(std::size_t n, char last) {
 // areas without a NUL, counted to their end or with the largest count where
 // they differ before it.
 template <class Place>
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a length, then two offsets
+// NOLINTBEGIN(bugprone-easily-swappable-parameters): a length, then two offsets
 void compare(Mismatches& mismatches, const Way& way, const Way& bytes, Place& place, std::size_t n,
              std::size_t i, std::size_t j) {
+    // NOLINTEND(bugprone-easily-swappable-parameters)
     const int len = static_cast<int>(n);
     for (const char last : {'x', 'y', 'X'}) {
         const std::string x = text(n, 'x');
