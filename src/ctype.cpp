@@ -86,14 +86,12 @@ namespace anyform {
 
 namespace {
 
-// Whether the CPU runs the AVX2 path: its file is compiled for AVX2, BMI1
-// and BMI2, which every CPU with AVX2 that we know has, but a check of one
-// is no check of the others. The compiler's runtime has not run its own
-// start-up when the loader asks the resolvers, so the CPU is read here first.
+// Whether the CPU runs the AVX2 path. The compiler's runtime has not run
+// its own start-up when the loader asks the resolvers, so the CPU is read
+// here first.
 ANYFORM_AT_LOAD bool cpu_runs_avx2_path() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("bmi2");
+    return ANYFORM_CPU_RUNS_AVX2_PATH();
 }
 
 // Whether the program runs under valgrind, where the routines take the byte

@@ -128,6 +128,7 @@ struct Avx2 {
     // BMI2's bzhi, which this path's CPUs have, and which reads n's low
     // byte. The walk branches on the zero flag it sets: from the intrinsic
     // GCC 12 tests the lanes again.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): lanes before a count, as lanes_up_to
     static bool first_pairs(Lanes lanes, std::size_t n, Lanes& found) {
         bool none = false;
         asm("bzhi %k3, %2, %0" : "=r"(found), "=@ccz"(none) : "r"(lanes), "r"(n));

@@ -113,6 +113,7 @@ template <Mode M>
 // start need be kept.
 template <GranuleRule T, Mode M>
 [[gnu::noinline]] int granule_walk_together(const unsigned char* a, const unsigned char* b,
+                                            // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): as every walk
                                             std::size_t count, std::size_t from) {
     const unsigned char* const a_block = block_of<T>(a);
     const unsigned char* const b_block = block_of<T>(b);

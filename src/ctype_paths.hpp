@@ -6,6 +6,7 @@
 
 #include <anyform/ctype.h>
 
+#include <algorithm>
 #include <cstddef>
 
 #include "sanitizers.hpp"
@@ -48,6 +49,14 @@
 #else
 #define ANYFORM_NEON_SYMBOL(routine) asm("anyform_neon_" #routine)
 #endif
+
+// Whether the CPU runs the AVX2 path: its file is compiled for AVX2, BMI1
+// and BMI2, which every CPU with AVX2 that we know has, but a check of one
+// is no check of the others. A macro, as __builtin_cpu_supports takes only
+// a string literal; the caller has run __builtin_cpu_init where it must.
+#define ANYFORM_CPU_RUNS_AVX2_PATH()                                        \
+    (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && \
+     __builtin_cpu_supports("bmi2"))
 
 namespace anyform {
 
@@ -159,15 +168,9 @@ Path choose_path();
 // Whether this build and this CPU can take a path.
 inline bool has_path(Path path) {
 #ifdef ANYFORM_PATH_AVX2
-    if (path == Path::kAvx2 && !(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                                 __builtin_cpu_supports("bmi2"))) {
-        return false;
-    }
+    if (path == Path::kAvx2 && !ANYFORM_CPU_RUNS_AVX2_PATH()) return false;
 #endif
-    for (const PathEntry& entry : kPaths) {
-        if (entry.path == path) return true;
-    }
-    return false;
+    return std::ranges::any_of(kPaths, [path](const PathEntry& entry) { return entry.path == path; });
 }
 
 }  // namespace anyform

@@ -288,6 +288,7 @@ struct Walk {
 
     // The step's result, or kGoOn, where its stops are found among keep.
     [[gnu::always_inline]] int settle(typename T::Vec x, typename T::Vec y, typename T::Vec same,
+                                      // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the stops, then the lanes they are of
                                       std::ptrdiff_t first, Lanes<T> found, Lanes<T> keep) const {
         if (found == 0) return kGoOn;
         if (const int result = result_at(first, lowest_index<T>(found, first)); result != kGoOn) {

@@ -56,6 +56,7 @@ constexpr int kGoOn = INT_MIN;
 // passes the count, or fewer pairs, as `pairs`.
 template <Mode M>
 [[gnu::always_inline]] inline int byte_walk(const unsigned char* a, const unsigned char* b,
+                                            // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a count, then a result
                                             std::size_t pairs, int past) {
     for (std::size_t i = 0; i < pairs; ++i) {
         const int x = M.fold ? charmap[a[i]] : a[i];
