@@ -9,8 +9,8 @@
 //   one does, the pairs before a's next aligned block one at a time;
 //
 //   then a's aligned blocks, each against the vector of b's bytes where they
-//   lie, four steps to a branch; the strings' distances to their pages' ends
-//   are looked at once for all the steps that fit in them;
+//   lie, in turns of several steps a branch; the strings' distances to
+//   their pages' ends are looked at once for all the steps that fit in them;
 //
 //   and where b's next vector would reach into its next page, the step that
 //   ends at its page's end first: once it has matched, b's next page holds
@@ -25,9 +25,9 @@
 // walks may read (over_read in ctype_paths.hpp), and memcheck then reports
 // a branch on any of them. None is taken: the traits' mask goes through a
 // register barrier, so that no compiler tests the vector itself and so
-// every lane, and the four-step turn joins its stop masks by OR, where the
-// lane of a stop is set whatever the bytes past it hold; a vector minimum,
-// as glibc has, would leave memcheck unable to see that.
+// every lane, and a turn joins its steps' masks by OR or AND (turn_mask),
+// where the lane of a stop is set whatever the bytes past it hold; a vector
+// minimum, as glibc has, or vptest, would leave memcheck unable to see that.
 #ifndef ANYFORM_CTYPE_PAGE_WALK_HPP
 #define ANYFORM_CTYPE_PAGE_WALK_HPP
 
@@ -104,9 +104,18 @@ template <class T, Mode M>
 [[gnu::always_inline]] inline typename T::Vec join(typename T::Vec p, typename T::Vec q) {
     return M.every_letter ? T::bit_and(p, q) : T::bit_or(p, q);
 }
+// The stops of a joined mask. The lanes where it goes on are inverted
+// behind a barrier: else GCC's -Os tests them with inc, whose carry memcheck
+// follows into the lanes past a stop.
 template <class T, Mode M>
 [[gnu::always_inline]] inline Lanes<T> turn_stops(typename T::Vec mask) {
-    return M.every_letter ? kAll<T> & ~T::mask(mask) : T::mask(mask);
+    if constexpr (M.every_letter) {
+        Lanes<T> stops = ~T::mask(mask);
+        asm("" : "+r"(stops));
+        return kAll<T> & stops;
+    } else {
+        return T::mask(mask);
+    }
 }
 
 // The first stop of a turn's steps, in pairs from its first step's first,

@@ -240,12 +240,22 @@ struct Walk {
     [[gnu::always_inline]] int decide_within(typename T::Vec x, typename T::Vec y,
                                              std::ptrdiff_t first, Lanes<T> keep) const {
         if constexpr (M.every_letter) {
-            const Lanes<T> found = step_stops<T, M>(x, y) & keep;
+            const Lanes<T> found = among(step_stops<T, M>(x, y), keep);
             return found != 0 ? difference(first, found) : kGoOn;
         } else {
             const typename T::Vec same = same_lanes<T, M>(x, y);
-            return settle(x, y, same, first, stop_lanes<T, M>(x, same) & keep, keep);
+            return settle(x, y, same, first, among(stop_lanes<T, M>(x, same), keep), keep);
         }
+    }
+
+    // The lanes of keep among `lanes`. Where keep is not every lane they go
+    // behind a barrier, to be tested: else clang 14 branches on the flags of
+    // the andn that masks them, which memcheck does not follow past the lanes
+    // it clears, where it follows a test.
+    [[gnu::always_inline]] static Lanes<T> among(Lanes<T> lanes, Lanes<T> keep) {
+        Lanes<T> kept = lanes & keep;
+        if (!__builtin_constant_p(keep) || keep != kAll<T>) asm("" : "+r"(kept));
+        return kept;
     }
 
     // The same, for the step in which a bound's count ends.
