@@ -62,6 +62,17 @@ constexpr std::size_t kPage = 4096;
 // The bytes from p to the end of its page, p's own included: 1 to kPage.
 inline std::size_t room(const unsigned char* p) { return kPage - address(p) % kPage; }
 
+// Whether four vectors from p lie in p's page, in one test that takes a
+// null pointer and one that starts a page for not too: with 4 * kWidth - 1
+// added, the offset's bits from 4 * kWidth up are 0 exactly for those and
+// for the offsets past kPage - 4 * kWidth.
+template <class T>
+bool four_vectors_fit(const unsigned char* p) {
+    constexpr std::uint32_t kVectors = 4 * T::kWidth;
+    constexpr std::uint32_t kBits = (kPage - 1) & ~(kVectors - 1);
+    return ((static_cast<std::uint32_t>(address(p)) + kVectors - 1) & kBits) != 0;
+}
+
 // Whether kVectors vectors from p on would reach into p's next page.
 template <class T, std::size_t kVectors = 1>
 bool near_page_end(const unsigned char* p) {
@@ -268,17 +279,28 @@ template <PageRule T, Mode M>
 }
 
 // The walk's start where a string lies within four vectors of its page's
-// end: the pairs before a's next aligned block, a pair at a time, as the
-// byte loop reads them. Few calls start here, and it stays out of their way.
+// end: a vector of each from pair 0 where one still fits in each page, else
+// the pairs before a's next aligned block, a pair at a time, as the byte loop
+// reads them; then the walk from that block on. Few calls start here, and it
+// stays out of their way.
 template <PageRule T, Mode M>
 [[gnu::noinline, gnu::cold]] int page_walk_near_end(const unsigned char* a, const unsigned char* b,
                                                     std::size_t count) {
+    constexpr Mode kEvery = kEveryLetter<T, M>;
     const std::size_t to_block = to_next_block<T>(a);
-    const bool count_ends = M.bounded && count <= to_block;
-    const int end = byte_walk<M>(a, b, count_ends ? count : to_block, kGoOn);
-    if (end != kGoOn) return end;
-    if (count_ends) return 0;
-    return page_walk_blocks<T, kBlocksMode<M>>(a, b, blocks_count<M>(count), to_block);
+    if (room(a) >= T::kWidth && room(b) >= T::kWidth) {
+        // The step covers pairs 0 to to_block - 1, and ends the walk where
+        // the count ends in it.
+        const Walk<T, kEvery, Accented::kOutOfLine> walk{a, b, count};
+        const int end = walk.decide(T::held(T::load_any(a)), T::load_any(b), 0, kAll<T>);
+        if (end != kGoOn) return end;
+    } else {
+        const bool count_ends = M.bounded && count <= to_block;
+        const int end = byte_walk<M>(a, b, count_ends ? count : to_block, kGoOn);
+        if (end != kGoOn) return end;
+        if (count_ends) return 0;
+    }
+    return page_walk_blocks<T, kBlocksMode<kEvery>>(a, b, blocks_count<M>(count), to_block);
 }
 
 // Steps 1 to 3 of the walk, where neither string lies within four vectors
@@ -339,15 +361,10 @@ int page_walk(const unsigned char* a, const unsigned char* b, std::size_t count)
 // The page rule's walks, for the rules (ctype_rules.hpp).
 template <PageRule T>
 struct PageWalks {
-    // Four vectors from p reach into its next page exactly where p's offset
-    // in its page is above kPage - 4 * kWidth; with 4 * kWidth - 1 added,
-    // the offset's bits from 4 * kWidth up are then 0, and so they are for a
-    // null pointer and for one that starts a page: one test for the three.
+    // One test a string for a null pointer, a page's start and the last
+    // four vectors of a page.
     static bool clear(const unsigned char* a, const unsigned char* b) {
-        constexpr std::uint32_t kVectors = 4 * T::kWidth;
-        constexpr std::uint32_t kBits = (kPage - 1) & ~(kVectors - 1);
-        const auto low = [](const unsigned char* p) { return static_cast<std::uint32_t>(address(p)); };
-        return ((low(a) + kVectors - 1) & kBits) != 0 && ((low(b) + kVectors - 1) & kBits) != 0;
+        return four_vectors_fit<T>(a) && four_vectors_fit<T>(b);
     }
     // A string that starts a page walks on from pair 0 as any other.
     static bool near(const unsigned char* a, const unsigned char* b) {
