@@ -178,12 +178,13 @@ template <PageRule T, Mode M>
                            static_cast<std::ptrdiff_t>(at), kAll<T>);
     };
     // The steps from pair `at` on whose blocks of a and bytes of b lie in
-    // the pages of their bytes there: a + at is a block's start, so a's room
-    // is a whole number of steps.
+    // the pages of their bytes there, from the string that lies further into
+    // its page: a + at is a block's start, so a's room is a whole number of
+    // steps.
     const auto steps_from = [&](std::size_t at) __attribute__((always_inline)) {
-        const std::size_t a_room = room(a + at);
-        const std::size_t b_room = room(b + at);
-        return (a_room < b_room ? a_room : b_room) / kWidth;
+        const std::size_t a_at = address(a + at) % kPage;
+        const std::size_t b_at = address(b + at) % kPage;
+        return (kPage - (a_at > b_at ? a_at : b_at)) / kWidth;
     };
     // A turn of kSteps steps from pair i, a branch for all: the pairs from i
     // to the first stop, or kGoOn. An accented pair at the first stop, which
