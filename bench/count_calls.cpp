@@ -39,6 +39,7 @@
 #include <string_view>
 
 #include "ctype_paths.hpp"
+#include "pair_text.hpp"
 
 namespace {
 
@@ -130,40 +131,6 @@ long number(const char* text, long limit) {
     return c != text && *c == '\0' && n <= limit ? n : -1;
 }
 
-// The accented letters the fold table folds, each small one and its
-// capital; accented text takes them in turn.
-constexpr unsigned char kSmall[] = {0xE4, 0xF6, 0xFC, 0xE9, 0xE8, 0xED,
-                                    0xEC, 0xF3, 0xF2, 0xFA, 0xF9};
-constexpr unsigned char kCapital[] = {0xC4, 0xD6, 0xDC, 0xC9, 0xC8, 0xCD,
-                                      0xCC, 0xD3, 0xD2, 0xDA, 0xD9};
-constexpr std::size_t kLetters = sizeof kSmall;
-
-// The pair, as the benchmark of the x86-64 builds makes it: the text's
-// letters in turn, the right side in capitals when caseless, its last byte
-// the next letter's (b after a). Gives the sign the pair's result should
-// have: the difference of the last bytes' small letters.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): offsets named as the command line has them
-int fill(std::size_t size, long left_offset, long right_offset, bool caseless, bool accented) {
-    char* lhs = left + left_offset;
-    char* rhs = right + right_offset;
-    const auto small = [&](std::size_t i) -> unsigned char {
-        return accented ? kSmall[i % kLetters] : 'a';
-    };
-    const auto capital = [&](std::size_t i) -> unsigned char {
-        return accented ? kCapital[i % kLetters] : 'A';
-    };
-    for (std::size_t i = 0; i < size; ++i) {
-        lhs[i] = static_cast<char>(small(i));
-        rhs[i] = static_cast<char>(caseless ? capital(i) : small(i));
-    }
-    const std::size_t last = size - 1;
-    const unsigned char next_small = accented ? small(size) : 'b';
-    const unsigned char next_capital = accented ? capital(size) : 'B';
-    rhs[last] = static_cast<char>(caseless ? next_capital : next_small);
-    lhs[size] = rhs[size] = '\0';
-    return small(last) < next_small ? -1 : 1;
-}
-
 // The calls, each through a pointer read anew, in the caller's own code so
 // that callgrind's edge from main to the routine counts them all and only
 // them. A run of none gives `none`.
@@ -236,10 +203,10 @@ int main(int argc, char** argv) {
         (text != "ascii" && text != "accented")) {
         return usage();
     }
-    const int sign = fill(static_cast<std::size_t>(size), left_offset, right_offset,
-                          routine.caseless, text == "accented");
-    const char* lhs = left + left_offset;
-    const char* rhs = right + right_offset;
+    char* lhs = left + left_offset;
+    char* rhs = right + right_offset;
+    const int sign = pair_text::fill(lhs, rhs, static_cast<std::size_t>(size), routine.caseless,
+                                     text == "accented");
     int last = 0;
     if (routine.cmp != nullptr) {
         last = call(sign, routine.cmp, calls, lhs, rhs);

@@ -41,17 +41,12 @@
 #include <vector>
 
 #include "ctype_paths.hpp"
+#include "pair_text.hpp"
 
 namespace {
 
-// ASCII text is a run of a; accented text the small letters ä ö ü é è í ì ó
-// ò ú ù in turn, the accented letters the fold table folds.
+// The text of a pair (pair_text.hpp).
 enum class Text { kAscii, kAccented };
-constexpr unsigned char kSmall[] = {0xE4, 0xF6, 0xFC, 0xE9, 0xE8, 0xED,
-                                    0xEC, 0xF3, 0xF2, 0xFA, 0xF9};
-constexpr unsigned char kCapital[] = {0xC4, 0xD6, 0xDC, 0xC9, 0xC8, 0xCD,
-                                      0xCC, 0xD3, 0xD2, 0xDA, 0xD9};
-constexpr std::size_t kLetters = sizeof kSmall;
 
 // The pairs one benchmark compares, in 64-byte aligned memory of their own.
 // For the case-insensitive routines the right side is in capitals, so every
@@ -74,7 +69,7 @@ public:
         for (std::size_t place = 0; place < places(size); ++place) {
             char* lhs = base() + place * (kPage + 256) + left_offset;
             char* rhs = base() + place * (kPage + 256) + stride(size) + right_offset;
-            fill(lhs, rhs, size, caseless, text);
+            pair_text::fill(lhs, rhs, size, caseless, text == Text::kAccented);
             pairs_.push_back({lhs, rhs, static_cast<int>(size)});
         }
     }
@@ -87,7 +82,7 @@ public:
             const std::size_t size = random() % 33;
             char* lhs = base() + static_cast<std::size_t>(i) * 256 + random() % 64;
             char* rhs = base() + static_cast<std::size_t>(i) * 256 + 128 + random() % 64;
-            fill(lhs, rhs, size, caseless, Text::kAscii);
+            pair_text::fill(lhs, rhs, size, caseless, false);
             pairs_.push_back({lhs, rhs, static_cast<int>(size)});
         }
     }
@@ -105,28 +100,6 @@ private:
     char* base() {
         const auto misalignment = reinterpret_cast<std::uintptr_t>(memory_.data()) % kPage;
         return memory_.data() + (kPage - misalignment) % kPage;
-    }
-
-    // The text's letters in turn, the right side in capitals when caseless,
-    // its last byte the next letter's (b after a), as bench/count_calls.cpp
-    // makes them.
-    static void fill(char* lhs, char* rhs, std::size_t size, bool caseless, Text text) {
-        const bool accented = text == Text::kAccented;
-        const auto small = [&](std::size_t i) -> unsigned char {
-            return accented ? kSmall[i % kLetters] : 'a';
-        };
-        const auto capital = [&](std::size_t i) -> unsigned char {
-            return accented ? kCapital[i % kLetters] : 'A';
-        };
-        for (std::size_t i = 0; i < size; ++i) {
-            lhs[i] = static_cast<char>(small(i));
-            rhs[i] = static_cast<char>(caseless ? capital(i) : small(i));
-        }
-        lhs[size] = rhs[size] = '\0';
-        if (size == 0) return;
-        const unsigned char next =
-            accented ? (caseless ? capital(size) : small(size)) : (caseless ? 'B' : 'b');
-        rhs[size - 1] = static_cast<char>(next);
     }
 
     std::vector<char> memory_;
